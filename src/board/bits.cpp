@@ -1,0 +1,7 @@
+#include "board/types.h"
+
+namespace vornath {
+
+bool PopcntAvailable = false;
+
+}  // namespace vornath
