@@ -1,0 +1,32 @@
+// Time in microseconds on a monotonic clock, and process CPU time.
+#pragma once
+
+#include <ctime>
+
+#include "board/types.h"
+
+namespace vornath {
+
+// "Not given / unlimited" for any time value.
+constexpr i64 TimeUnlimited = (i64(1) << 59) - 1;
+
+// The engine's tick: milliseconds of a monotonic clock, as microseconds.
+inline i64 tick() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (i64(t.tv_sec) * 1000 + t.tv_nsec / 1000000) * 1000;
+}
+
+// User plus system CPU time of the whole process, in microseconds.
+inline i64 process_cpu_time() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return i64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+inline void sleep_ms(int ms) {
+  timespec t{ms / 1000, long(ms % 1000) * 1000000L};
+  nanosleep(&t, nullptr);
+}
+
+}  // namespace vornath
