@@ -83,5 +83,8 @@ void free_slab();
 void* take_from_slab(std::size_t size);
 // Geometry, keys and magic tables.
 void init_tables();
+// History entries to 2048 and positional gains to 0 (new game, slab build).
+void ClearHistory();
+void ClearGains();
 
 }  // namespace vornath

@@ -16,8 +16,9 @@ void position_command(Position& root, const char* text);  // text after "positio
 void perft_command(Position& root, const char* text);     // text after "perft "
 void makeundo_command(Position& root);
 
-// Material table (rebuilt by the material options).
+// Material and piece-square tables (the material options rebuild the first).
 void build_material_table();
+void build_pst();
 
 // Memory and hash tables.
 void init_hash_defaults();  // mark tables unallocated, set default entry counts

@@ -9,6 +9,5 @@ void reset_game(Position&) {}
 void position_command(Position&, const char*) {}
 void perft_command(Position&, const char*) {}
 void makeundo_command(Position&) {}
-void build_material_table() {}
 
 }  // namespace vornath
