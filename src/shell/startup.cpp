@@ -21,7 +21,7 @@ static constexpr auto Relaxed = std::memory_order_relaxed;
 
 static void print_banner() {
   std::printf("%s %s GamePlay\n", EngineName, EngineVersion);
-  std::printf("Linux x86-64 build, C++20\n");
+  std::printf("Built for Linux x86-64 by the Vornath developers\n");
   std::printf("Vornath-Beta-213000c\n");
   std::printf("Battle Mode Enabled\n");
   std::printf("Prefetch Enabled\n");
