@@ -149,23 +149,30 @@ void dispatch(Position& root, const char* line) {
   }
   if (SearchRunning.load(Relaxed)) return;
 
-  // Every test below is made in turn on the same line.
-  if (is(line, "benchmark"))
+  // The keywords below are tested in turn on the same line, but no line can
+  // match two of them. A search reads input into the same buffer on the timer
+  // thread, so nothing is tested on the line after a benchmark or a go.
+  if (is(line, "benchmark")) {
     benchmark_command(root, "go movetime 1000");
-  else if (starts(line, "benchmark"))
+  } else if (starts(line, "benchmark")) {
     benchmark_command(root, after(line, 10));
-  if (is(line, "makeundo")) makeundo_command(root);
-  if (starts(line, "perft")) perft_command(root, after(line, 6));
-  if (is(line, "eval")) eval_command(root);
-  if (starts(line, "mainline")) mainline_command(root);
-  if (starts(line, "wdl-lookup")) wdl_lookup_command(root);
-  if (starts(line, "omni-lookup")) omni_lookup_command(root);
-  if (starts(line, "go")) go_command(root, line);
-  if (starts(line, "position")) position_command(root, after(line, 9));
-  if (starts(line, "setoption name")) set_option(after(line, 15));
-  if (is(line, "uci")) uci_command();
-  if (is(line, "vci")) vci_command();
-  if (is(line, "vcioff")) VciMode.store(false, Relaxed);
+  } else {
+    if (is(line, "makeundo")) makeundo_command(root);
+    if (starts(line, "perft")) perft_command(root, after(line, 6));
+    if (is(line, "eval")) eval_command(root);
+    if (starts(line, "mainline")) mainline_command(root);
+    if (starts(line, "wdl-lookup")) wdl_lookup_command(root);
+    if (starts(line, "omni-lookup")) omni_lookup_command(root);
+    if (starts(line, "go")) {
+      go_command(root, line);
+    } else {
+      if (starts(line, "position")) position_command(root, after(line, 9));
+      if (starts(line, "setoption name")) set_option(after(line, 15));
+      if (is(line, "uci")) uci_command();
+      if (is(line, "vci")) vci_command();
+      if (is(line, "vcioff")) VciMode.store(false, Relaxed);
+    }
+  }
   InputBlocked.store(false, Relaxed);
 }
 
