@@ -21,9 +21,10 @@ constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w 
 
 // The position command; `text` is everything after "position ".
 void position_command(Position& pos, const char* text);
-// Sets the position from six FEN fields; returns the text just past the sixth.
-// A syntax error is reported as info strings, leaves an empty board and
-// clears PositionValid.
+// Sets the position from six FEN fields (missing ones read as "-" and 0) and
+// validates it; returns the text just past the sixth. A syntax error is
+// reported as info strings, leaves an empty board, clears PositionValid and
+// returns nullptr.
 const char* parse_fen(Position& pos, const char* text);
 // Fills `board` from the first FEN field; false (after the report) on a syntax error.
 bool parse_board(u8* board, const char* field);

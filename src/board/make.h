@@ -8,10 +8,10 @@ namespace vornath {
 // Makes a pseudo-legal move for the side to move (White selects the twin).
 // Does not count nodes; the named search twins below do.
 template <bool White>
-void make_move(Position& pos, Move move);
+void do_make(Position& pos, Move move);
 // Takes back `move`, the move just made by the side White names.
 template <bool White>
-void unmake_move(Position& pos, Move move);
+void do_unmake(Position& pos, Move move);
 // Chess960 castling: the king on from, the castling rook on to.
 template <bool White>
 void castle960(Position& pos, Move move);
