@@ -8,7 +8,6 @@
 
 namespace vornath {
 
-constexpr int MoveListSize = 256;
 // Only captures whose attacker is worth more than the victim are deferred, and
 // no position holds more than about a hundred of those.
 constexpr int BadCaptureSize = 128;
@@ -26,7 +25,7 @@ struct Picker {
   i32 hash_move;       // low 15 bits, 0 = none
   u32 index;           // read position in `moves`
   u64 target_mask;     // start 7: capture targets and quiet-check exclusion mask
-  u32 moves[MoveListSize];
+  u32 moves[256];      // a move list of MoveListSize entries (board/movegen.h)
   u32 bad_captures[BadCaptureSize];
 };
 
