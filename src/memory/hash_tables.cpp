@@ -155,9 +155,17 @@ i32 ResizeWdlHash(i32 megabytes) {
 void ClearHash() {
   store_relaxed(HashAge, u8(0));
   if (!HashTable) return;
-  std::memset(static_cast<void*>(HashTable), 0, HashEntries * sizeof(HashEntry));
-  // Cleared entries look 128 generations old.
-  for (u64 i = 0; i < HashEntries; ++i) HashTable[i].age = 128;
+  // Every entry zero but its age, so it looks 128 generations old: write one
+  // stretch by hand, then copy it over the rest in doubling steps.
+  HashEntry cleared{};
+  cleared.age = 128;
+  const u64 first = HashEntries < 4096 ? HashEntries : 4096;
+  for (u64 i = 0; i < first; ++i) HashTable[i] = cleared;
+  for (u64 done = first; done < HashEntries;) {
+    const u64 n = done < HashEntries - done ? done : HashEntries - done;
+    std::memcpy(static_cast<void*>(HashTable + done), HashTable, n * sizeof(HashEntry));
+    done += n;
+  }
 }
 
 void ClearPvHash() {
