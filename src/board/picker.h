@@ -4,6 +4,7 @@
 // prepared (start 11), or captures, quiet checks and positional-gain moves (start 12).
 #pragma once
 
+#include "board/movegen.h"
 #include "board/position.h"
 
 namespace vornath {
@@ -25,7 +26,7 @@ struct Picker {
   i32 hash_move;       // low 15 bits, 0 = none
   u32 index;           // read position in `moves`
   u64 target_mask;     // start 7: capture targets and quiet-check exclusion mask
-  u32 moves[256];      // a move list of MoveListSize entries (board/movegen.h)
+  u32 moves[MoveListSize];
   u32 bad_captures[BadCaptureSize];
 };
 

@@ -48,8 +48,11 @@ TEST_F(HashTables, MainTableRoundsDownToAPowerOfTwo) {
     i32 option;
     i32 in_use;
     u64 entries;
-  } rows[] = {{100, 64, u64(1) << 22}, {1, 1, u64(1) << 16}, {32, 32, u64(1) << 21},
-              {33, 32, u64(1) << 21}, {127, 64, u64(1) << 22}};
+  } rows[] = {{100, 64, u64(1) << 22},
+              {1, 1, u64(1) << 16},
+              {32, 32, u64(1) << 21},
+              {33, 32, u64(1) << 21},
+              {127, 64, u64(1) << 22}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.option);
     Hash = r.option;

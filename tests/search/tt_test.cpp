@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace vornath;
@@ -300,4 +301,55 @@ TEST(TtHashFull, CountsOnlyCurrentGenerationEntries) {
   HashTable = saved;
   HashEntries = saved_entries;
   HashAge = saved_age;
+}
+
+TEST(TtConcurrency, ThreadsStoreAndProbeTheSameBucketsWithoutLocks) {
+  // Run under the thread sanitizer this shows every access is atomic; here it
+  // shows that racing stores leave only well-formed slots behind.
+  constexpr u64 n = 1 << 10;
+  HashEntry* saved = HashTable;
+  u64 saved_entries = HashEntries, saved_mask = HashMask;
+  std::vector<HashEntry> table(n, HashEntry{0, 0, 128, 0, 0, 0, 0, 0, 0});
+  HashTable = table.data();
+  HashEntries = n;
+  HashMask = n - 4;
+  auto worker = [](u64 seed) {
+    u64 x = seed;
+    for (int i = 0; i < 20000; ++i) {
+      x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+      const u64 key = (x & 0xffffffff00000000ULL) | ((x >> 20) & 0x3c);  // 16 buckets
+      const int depth = int((x >> 8) & 31) + 1;
+      switch ((x >> 16) % 5) {
+        case 0:
+          HashStoreLowerALL(key, u32(x) & 0x7fff, depth, 5, 0, 1);
+          break;
+        case 1:
+          HashStoreUpperCUT(key, depth, -5, 0, 1);
+          break;
+        case 2:
+          HashStoreLower(key, u32(x) & 0x7fff, depth, 6, 0, 0, 1);
+          break;
+        case 3:
+          HashStoreUpper(key, depth, -6, 0, 0, 1);
+          break;
+        default: {
+          HashMovePick pick;
+          hash_scan(key, pick, [](const HashSlot& s, HashEntry& e) {
+            if (s.lower_depth) hash_refresh(e, 1);
+            return false;
+          });
+        }
+      }
+    }
+  };
+  std::thread a(worker, 1), b(worker, 2);
+  a.join();
+  b.join();
+  for (const HashEntry& e : table) {
+    ASSERT_LE(e.lower_depth, 32);
+    ASSERT_LE(e.upper_depth, 32);
+  }
+  HashTable = saved;
+  HashEntries = saved_entries;
+  HashMask = saved_mask;
 }
