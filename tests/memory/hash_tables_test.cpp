@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "board/tables.h"
 #include "memory/tables.h"
@@ -164,4 +165,24 @@ TEST_F(HashTables, FreeReleasesAndNullsOnce) {
   EXPECT_EQ(EvalHashTable, nullptr);
   ClearEvalHash();  // clearing an absent table touches nothing
   ClearPvHash();
+}
+
+TEST_F(HashTables, LargePageSuccessIsReportedOnceAndRefusalSilently) {
+  // Which branch runs depends on the machine's huge-page pool.
+  std::size_t mapped = 0;
+  void* probe = huge_pages_alloc(2 * MB, &mapped);
+  const bool granted = probe != nullptr;
+  if (probe) huge_pages_free(probe, mapped);
+  TryLargePages = 1;
+  ::testing::internal::CaptureStdout();
+  ResizeEvalHash(1000);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  if (granted) {
+    EXPECT_EQ(out, "info string EvalHash LargePages size 2\n");
+    EXPECT_EQ(EvalHashRecord.UsesLargePages, 1);
+  } else {
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(EvalHashRecord.UsesLargePages, 0);
+  }
+  EvalHashTable[EvalHashEntries - 1] = 1;
 }
