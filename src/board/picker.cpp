@@ -84,7 +84,8 @@ Move next_move(Position& pos, Picker& p) {
       [[fallthrough]];
     case 3:
       p.phase = 4;
-      if (pos.cur->killer2 != pos.cur->killer1 && killer_ok<White>(pos, p, pos.cur->killer2))
+      if (!same_move(pos.cur->killer2, pos.cur->killer1) &&
+          killer_ok<White>(pos, p, pos.cur->killer2))
         return pos.cur->killer2 & 0x7fff;
       [[fallthrough]];
     case 4: {

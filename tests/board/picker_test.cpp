@@ -177,6 +177,7 @@ TEST(Picker, FullNodeReturnsEveryMoveOnceInPhaseOrder) {
                       fen + " noise");
       u32 same = any(quiet);
       check_full_node(pos, same, u16(same), u16(same), fen + " all equal");
+      check_full_node(pos, 0, u16(same), u16(same | CheckFlag), fen + " equal killers");
     });
   }
   EXPECT_GT(positions, 150);
