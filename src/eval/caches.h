@@ -1,0 +1,23 @@
+// The shared evaluation caches: the pawn hash and the evaluation cache. The
+// memory code allocates, sizes and clears both as raw blocks; the evaluation
+// gives them their entry records. Both are read and written without locks.
+#pragma once
+
+#include "board/types.h"
+#include "eval/pawns.h"
+
+namespace vornath {
+
+extern void* PawnsHashTable;  // PawnsHashEntries entries of 32 bytes
+extern u64 PawnsHashEntries;  // a power of two
+extern void* EvalHashTable;   // EvalHashMask + 1 entries of 8 bytes
+extern u64 EvalHashMask;
+
+inline PawnEntry* pawn_slot(u64 pawn_key) {
+  return static_cast<PawnEntry*>(PawnsHashTable) + (pawn_key & (PawnsHashEntries - 1));
+}
+inline u64* eval_slot(u64 key) {
+  return static_cast<u64*>(EvalHashTable) + ((key ^ 0x12345678) & EvalHashMask);
+}
+
+}  // namespace vornath
