@@ -4,20 +4,21 @@
 #pragma once
 
 #include "board/types.h"
+#include "eval/evaluate.h"
 #include "eval/pawns.h"
 
 namespace vornath {
 
-extern void* PawnsHashTable;  // PawnsHashEntries entries of 32 bytes
-extern u64 PawnsHashEntries;  // a power of two
-extern void* EvalHashTable;   // EvalHashMask + 1 entries of 8 bytes
+extern void* PawnHashTable;  // PawnHashMask + 1 entries of 32 bytes
+extern u64 PawnHashMask;
+extern u64* EvalHashTable;  // EvalHashMask + 1 entries of 8 bytes
 extern u64 EvalHashMask;
 
 inline PawnEntry* pawn_slot(u64 pawn_key) {
-  return static_cast<PawnEntry*>(PawnsHashTable) + (pawn_key & (PawnsHashEntries - 1));
+  return static_cast<PawnEntry*>(PawnHashTable) + (pawn_key & PawnHashMask);
 }
 inline u64* eval_slot(u64 key) {
-  return static_cast<u64*>(EvalHashTable) + ((key ^ 0x12345678) & EvalHashMask);
+  return EvalHashTable + ((key ^ EvalCacheSlotMix) & EvalHashMask);
 }
 
 }  // namespace vornath

@@ -277,7 +277,7 @@ void compute_pawn_entry(const Position& pos, PawnEntry& e) {
 }
 
 bool probe_pawn_entry(u64 pawn_key, PawnEntry& out) {
-  if (!PawnsHashTable) return false;
+  if (!PawnHashTable) return false;
   const u64* slot = reinterpret_cast<const u64*>(pawn_slot(pawn_key));
   u64 w[4];
   for (int i = 0; i < 4; i++) w[i] = load_relaxed(slot[i]);
@@ -288,7 +288,7 @@ bool probe_pawn_entry(u64 pawn_key, PawnEntry& out) {
 
 void evaluate_pawns(const Position& pos, PawnEntry& entry) {
   compute_pawn_entry(pos, entry);
-  if (!PawnsHashTable) return;
+  if (!PawnHashTable) return;
   u64 w[4];
   std::memcpy(w, &entry, sizeof w);
   u64* slot = reinterpret_cast<u64*>(pawn_slot(entry.key));
