@@ -1,3 +1,5 @@
+// Built once the board code is part of the tree.
+#if __has_include("board/fen.h")
 #include "eval/eval_fixture.h"
 
 #include <algorithm>
@@ -6,6 +8,8 @@
 #include <sstream>
 
 #include "board/fen.h"
+#include "board/make.h"
+#include "board/movegen.h"
 #include "board/tables.h"
 #include "eval/caches.h"
 #include "eval/pawns.h"
@@ -32,6 +36,7 @@ bool TestPosition::set(const std::string& fen) {
   std::string text = fen;
   parse_fen(pos, text.c_str());
   pos.height = 0;
+  pos.key_count = 0;
   return PositionValid;
 }
 
@@ -64,6 +69,71 @@ std::string flip_fen(const std::string& fen) {
   else
     out += std::string{ep[0], char('1' + ('8' - ep[1]))};
   return out + (rest.empty() ? std::string(" 0 1") : rest);
+}
+
+std::string to_fen(const Position& pos) {
+  static const char letters[] = ".PNKBBRQ.pnkbbrq";
+  std::string out;
+  for (int rank = 7; rank >= 0; rank--) {
+    int empty = 0;
+    for (int file = 0; file < 8; file++) {
+      const int code = pos.board[8 * rank + file];
+      if (!code) {
+        empty++;
+        continue;
+      }
+      if (empty) out += char('0' + empty), empty = 0;
+      out += letters[code];
+    }
+    if (empty) out += char('0' + empty);
+    if (rank) out += '/';
+  }
+  out += pos.white_to_move ? " w " : " b ";
+  const int c = pos.cur->castling;
+  std::string rights;
+  if (c & 1) rights += 'K';
+  if (c & 2) rights += 'Q';
+  if (c & 4) rights += 'k';
+  if (c & 8) rights += 'q';
+  out += rights.empty() ? "-" : rights;
+  const int ep = pos.cur->ep_square;
+  out += ep ? std::string(" ") + char('a' + (ep & 7)) + char('1' + (ep >> 3)) : std::string(" -");
+  return out + " " + std::to_string(pos.cur->reversible) + " 1";
+}
+
+std::vector<std::string> random_walks(const std::vector<std::string>& starts, int plies, u64 seed) {
+  std::vector<std::string> out;
+  TestPosition tp;
+  for (const std::string& f : starts) {
+    if (!tp.set(f)) continue;
+    for (int ply = 0; ply < plies; ply++) {
+      compute_attacks(tp.pos);
+      const bool in_check =
+          tp.pos.white_to_move ? tp.pos.cur->white_checkers : tp.pos.cur->black_checkers;
+      Move list[MoveListSize];
+      Move* end = in_check ? gen_evasions(tp.pos, list, ~0ULL)
+                           : gen_ordinary(tp.pos, gen_captures(tp.pos, list, ~0ULL));
+      // try the moves from a random start until one is legal
+      const int n = int(end - list);
+      bool moved = false;
+      seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+      for (int i = 0; i < n && !moved; i++) {
+        const Move m = list[(seed + i) % n];
+        const bool white = tp.pos.white_to_move;
+        make(tp.pos, m);
+        compute_attacks(tp.pos);
+        const bool legal = white ? !(tp.pos.cur->black_attacks & square_bb(tp.pos.white_king))
+                                 : !(tp.pos.cur->white_attacks & square_bb(tp.pos.black_king));
+        if (legal)
+          moved = true;
+        else
+          unmake(tp.pos, m);
+      }
+      if (!moved || tp.pos.key_count > 200) break;
+    }
+    out.push_back(to_fen(tp.pos));
+  }
+  return out;
 }
 
 std::vector<std::string> read_fens(const std::string& file) {
@@ -108,3 +178,5 @@ void PrivateCaches::clear() {
 }
 
 }  // namespace vornath::testing
+
+#endif

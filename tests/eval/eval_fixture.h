@@ -23,6 +23,12 @@ struct TestPosition {
 // The same position with colours exchanged and the board turned top to bottom.
 std::string flip_fen(const std::string& fen);
 
+// FEN of the current position (counters: reversible and 1).
+std::string to_fen(const Position& pos);
+
+// Positions reached by `plies` pseudo-random legal moves from each start FEN.
+std::vector<std::string> random_walks(const std::vector<std::string>& starts, int plies, u64 seed);
+
 // Reads FENs (first four or six fields of each line) from a data file.
 std::vector<std::string> read_fens(const std::string& file);
 

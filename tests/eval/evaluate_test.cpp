@@ -1,5 +1,9 @@
 // The evaluation driver: known values, draw rules, fifty-move scaling, noise,
 // the cache, the lazy exit, the by-products and the colour-mirror symmetry.
+// Built once the board code is part of the tree.
+#if __has_include("board/fen.h")
+#include "eval/evaluate.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,7 +15,6 @@
 #include "board/tables.h"
 #include "eval/caches.h"
 #include "eval/eval_fixture.h"
-#include "eval/evaluate.h"
 #include "shell/options.h"
 
 using namespace vornath;
@@ -78,7 +81,7 @@ TEST(Evaluate, DrawRulesGiveOneInWhitesView) {
 
 TEST(Evaluate, FiftyMoveScaling) {
   const std::string fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5Q2/PPPP1PPP/RNB1K1NR w KQkq - 0 4";
-  const std::string strong = "4k3/8/8/8/8/8/3QQ3/4K3 w - - 0 1";
+  const std::string strong = "4k3/8/8/8/8/8/2QQ4/4K3 w - - 0 1";
   for (const std::string& f : {fen, strong}) {
     const int base = white_view(with_counter(f, 0));
     ASSERT_NE(base, 1);
@@ -174,8 +177,8 @@ TEST(Evaluate, ByProductsMatchTheAttackComputation) {
   TestPosition tp;
   const auto fens = read_fens(std::string(VORNATH_TEST_DATA) + "/openings.epd");
   const char* extra[] = {
-      "4k3/8/8/4n3/8/8/8/4RK2 w - - 0 1",         // pinned knight
-      "3k4/8/8/8/8/8/8/R3K3 b - - 0 1",           // check along an empty rank (x-rays)
+      "4k3/8/8/4n3/8/8/8/4RK2 w - - 0 1",        // pinned knight
+      "3k4/8/8/8/8/8/8/R3K3 b - - 0 1",          // check along an empty rank (x-rays)
       "r3k2r/8/8/8/4Q3/8/8/R3K2R b KQkq - 0 1",  // queen check
   };
   std::vector<std::string> all(fens.begin(), fens.begin() + 200);
@@ -261,8 +264,7 @@ TEST(Evaluate, LazyMarginGrowsAlongALine) {
   TestPosition tp;
   ASSERT_TRUE(tp.set("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
   evaluate(tp.pos, EvalNoLow, EvalNoHigh, 0, 0);
-  const Move line[] = {make_move(G1, F3), make_move(G8, F6), make_move(B1, C3),
-                       make_move(B8, C6)};
+  const Move line[] = {make_move(G1, F3), make_move(G8, F6), make_move(B1, C3), make_move(B8, C6)};
   int stage = 0;
   for (Move m : line) {
     make(tp.pos, m);
@@ -321,7 +323,7 @@ TEST(Evaluate, ColourMirrorSymmetry) {
       "8/8/8/8/4k3/8/4P3/4K3 w - - 0 1",
       "6k1/5ppp/8/8/8/8/5PPP/6K1 w - - 0 1",
       "8/p4k2/1p6/8/5PP1/8/5K2/8 w - - 0 1",
-      "4k3/8/8/8/8/8/3QQ3/4K3 w - - 0 1",
+      "4k3/8/8/8/8/8/2QQ4/4K3 w - - 0 1",
       "8/8/8/3k4/8/8/2B5/3NK3 w - - 0 1",
       "8/8/8/3k4/8/8/8/2BNK3 b - - 0 1",
       "4k3/8/8/8/8/8/8/R3K3 w - - 0 1",
@@ -344,6 +346,12 @@ TEST(Evaluate, ColourMirrorSymmetry) {
       "8/8/8/8/8/5k2/6p1/6K1 w - - 0 1",
   };
   auto fens = read_fens(std::string(VORNATH_TEST_DATA) + "/openings.epd");
+  // games played on from the openings: middlegames and endgames with
+  // captures, promotions and every kind of material
+  const std::vector<std::string> starts(fens.begin(), fens.begin() + 200);
+  for (int plies : {20, 45, 90})
+    for (const std::string& f : random_walks(starts, plies, 0x9E3779B97F4A7C15ULL + plies))
+      fens.push_back(f);
   for (const char* e : endgames) fens.push_back(e);
   TestPosition tp, flipped;
   int compared = 0;
@@ -357,5 +365,7 @@ TEST(Evaluate, ColourMirrorSymmetry) {
     EXPECT_EQ(a, -b) << f << "  |  " << g;
     compared++;
   }
-  EXPECT_GT(compared, 380);
+  EXPECT_GT(compared, 900);
 }
+
+#endif
