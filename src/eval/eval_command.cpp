@@ -1,4 +1,6 @@
 // The `eval` console command: the static evaluation of the root position.
+// Built once the board code is part of the tree.
+#if __has_include("board/fen.h")
 #include <cstdio>
 #include <cstring>
 
@@ -25,3 +27,5 @@ void eval_command(Position& root) {
 }
 
 }  // namespace vornath
+
+#endif

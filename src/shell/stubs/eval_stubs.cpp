@@ -4,6 +4,7 @@
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
 #include "eval/tablebase_link.h"
+#include "shell/hooks.h"
 
 namespace vornath {
 
@@ -18,6 +19,9 @@ namespace vornath {
 [[gnu::weak]] u8 TablebaseUse = 1;
 [[gnu::weak]] i32 MaxWdlPieces = 0;
 [[gnu::weak]] bool wdl_probe(Position&, int&, bool, bool) { return false; }
+
+// The eval command needs the board code.
+[[gnu::weak]] void eval_command(Position&) {}
 
 // Pawn-ending evaluation: material and the endgame piece-square sum only.
 [[gnu::weak]] void evaluate_pawn_ending(Position& pos, int material_value, int scale, PawnEntry&) {
