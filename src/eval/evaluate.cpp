@@ -16,12 +16,24 @@
 #include "eval/tablebase_link.h"
 #include "shell/options.h"
 
+// The attack computation comes from the board code, the pawn-ending
+// evaluation from its own file; declared here until both are in the tree.
+#if __has_include("board/make.h")
+#include "board/make.h"
+#else
 namespace vornath {
-
-// Provided by the board code (attack sets, checkers, x-rays of the current ply)
-// and by the pawn-ending evaluation.
 void compute_attacks(Position& pos);
+}
+#endif
+#if __has_include("eval/pawn_endings.h")
+#include "eval/pawn_endings.h"
+#else
+namespace vornath {
 void evaluate_pawn_ending(Position& pos, int material_value, int scale, PawnEntry& entry);
+}
+#endif
+
+namespace vornath {
 
 namespace {
 

@@ -24,6 +24,7 @@ void eval_tables_init() {
   PopcntAvailable = __builtin_cpu_supports("popcnt");
   init_slab(4);
   init_king_shelter();
+  setup_castling();  // standard castling masks, as the position command sets them
 }
 
 TestPosition::TestPosition() : stack(StackSize) {

@@ -1,5 +1,5 @@
 // Placeholders for what the evaluation reads from subsystems that have not
-// landed yet. They are weak, so the real definitions replace them.
+// landed yet; each goes away when its subsystem is part of the tree.
 #include "eval/caches.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
@@ -8,25 +8,31 @@
 
 namespace vornath {
 
-// Memory code: no pawn hash or evaluation cache allocated.
-[[gnu::weak]] void* PawnHashTable = nullptr;
-[[gnu::weak]] u64 PawnHashMask = 0;
-[[gnu::weak]] u64* EvalHashTable = nullptr;
-[[gnu::weak]] u64 EvalHashMask = 0;
+#if !__has_include("memory/tables.h")
+// No pawn hash or evaluation cache allocated.
+void* PawnHashTable = nullptr;
+u64 PawnHashMask = 0;
+u64* EvalHashTable = nullptr;
+u64 EvalHashMask = 0;
+#endif
 
 // Tablebase layer: nothing loaded, no table answers.
-[[gnu::weak]] u8 WdlLoaded = 0;
-[[gnu::weak]] u8 TablebaseUse = 1;
-[[gnu::weak]] i32 MaxWdlPieces = 0;
-[[gnu::weak]] bool wdl_probe(Position&, int&, bool, bool) { return false; }
+u8 WdlLoaded = 0;
+u8 TablebaseUse = 1;
+i32 MaxWdlPieces = 0;
+bool wdl_probe(Position&, int&, bool, bool) { return false; }
 
+#if !__has_include("board/fen.h")
 // The eval command needs the board code.
-[[gnu::weak]] void eval_command(Position&) {}
+void eval_command(Position&) {}
+#endif
 
+#if !__has_include("eval/pawn_endings.h")
 // Pawn-ending evaluation: material and the endgame piece-square sum only.
-[[gnu::weak]] void evaluate_pawn_ending(Position& pos, int material_value, int scale, PawnEntry&) {
+void evaluate_pawn_ending(Position& pos, int material_value, int scale, PawnEntry&) {
   const int v = scale * (material_value + pair_endgame(pos.cur->psq)) / 128;
   pos.cur->eval = pos.white_to_move ? v : -v;
 }
+#endif
 
 }  // namespace vornath
