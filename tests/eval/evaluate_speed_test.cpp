@@ -52,6 +52,18 @@ TEST(EvaluateSpeed, FullCachedAndLazy) {
     }
   const double full = rounds * positions.size() / seconds_since(t);
 
+  // Full evaluations that also compute their pawn entry.
+  void* const pawn_table = PawnHashTable;
+  PawnHashTable = nullptr;
+  t = std::chrono::steady_clock::now();
+  for (int r = 0; r < rounds / 5; r++)
+    for (auto& tp : positions) {
+      evaluate(tp.pos, EvalNoLow, EvalNoHigh, 0, 0);
+      sum += tp.pos.cur->eval;
+    }
+  const double no_pawn_hash = rounds / 5 * positions.size() / seconds_since(t);
+  PawnHashTable = pawn_table;
+
   // Cache hits.
   EvalHashTable = table;
   for (auto& tp : positions) evaluate(tp.pos, EvalNoLow, EvalNoHigh, 0, 0);
@@ -85,6 +97,7 @@ TEST(EvaluateSpeed, FullCachedAndLazy) {
   }
   EvalHashTable = table;
   std::printf("full evaluations: %.0f per second\n", full);
+  std::printf("full evaluations without pawn hash: %.0f per second\n", no_pawn_hash);
   std::printf("cache hits:       %.0f per second\n", cached);
   std::printf("lazy exits:       %.0f per second (make + evaluate + unmake, %lld of %lld lazy)\n",
               lazy_calls / lazy_time, lazy_exits, lazy_calls);
