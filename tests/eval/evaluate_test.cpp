@@ -15,6 +15,9 @@
 #include "board/tables.h"
 #include "eval/caches.h"
 #include "eval/eval_fixture.h"
+#include "eval/king_safety.h"
+#include "eval/masks.h"
+#include "eval/pieces.h"
 #include "shell/options.h"
 
 using namespace vornath;
@@ -77,6 +80,65 @@ TEST(Evaluate, DrawRulesGiveOneInWhitesView) {
   TestPosition tp;
   ASSERT_TRUE(tp.set("8/8/8/4b3/7p/8/k7/7K b - - 0 1"));
   EXPECT_EQ(evaluate_uncached(tp.pos), -1);
+}
+
+TEST(Evaluate, KingDangerFormula) {
+  using king_detail::king_danger;
+  const i32 shelter = 35 * 65536;
+  // no attackers: the shelter total alone, as an opening-only pair
+  EXPECT_EQ(king_danger(0, shelter, true, 0), score_pair(35, 0));
+  // queen and rook on the zone: 2 units, weight 65, scale 4: 260 / 8 -> 32
+  EXPECT_EQ(king_danger(2 * 65536 + 65, shelter, true, 2), score_pair(67, 0));
+  // without a queen the value shrinks by the remaining pieces over 8: 67 * 3 / 8 -> 25
+  EXPECT_EQ(king_danger(2 * 65536 + 65, shelter, false, 3), score_pair(25, 0));
+  // the scale stops growing at 8 units
+  EXPECT_EQ(king_danger(9 * 65536 + 16, 0, true, 0), king_danger(12 * 65536 + 16, 0, true, 0));
+  KingSafetyWeighting = 512;
+  EXPECT_EQ(king_danger(0, shelter, true, 0), score_pair(17, 0));
+  KingSafetyWeighting = 1024;
+}
+
+// The white piece loop alone on small positions whose terms are counted by hand.
+TEST(Evaluate, WhitePieceTermsByHand) {
+  struct Case {
+    const char* fen;
+    ScorePair u, mob;
+    i32 attack_on_black;
+  } cases[] = {
+      // Nd5 defended by e4, hitting e7 of the king zone: outpost (11, 13) + d-file (3, 3);
+      // mobility over b6 c7 e7 f6
+      {"4k3/8/8/3N4/4P3/8/8/4K3 w - - 0 1", score_pair(14, 16), score_pair(24, 32), 65536 + 15},
+      // undefended, on a square no black pawn can attack: the reduced outpost (2, 3)
+      {"4k3/8/8/3N4/8/8/8/4K3 w - - 0 1", score_pair(2, 3), score_pair(24, 32), 65536 + 15},
+      // Ra1: next to its king's zone (d1) and on an open file; 11 squares of mobility
+      {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", score_pair(26, 17), score_pair(22, 33), 0},
+      // the same rook on a file with a black pawn that has no neighbour in front: (8, 11),
+      // plus (2, 3) for hitting that undefended pawn; 9 squares of mobility
+      {"4k3/8/p7/8/8/8/8/R3K3 w - - 0 1", score_pair(3 + 2 + 8, 1 + 3 + 11),
+       score_pair(2 * 9, 3 * 9), 0},
+      // a rook checking along an empty rank: the squares between are x-rays worth 0;
+      // rank 8 with the king there (5, 10); open file (23, 16)
+      {"R3k3/8/8/8/8/8/8/4K3 b - - 0 1", score_pair(5 + 23, 10 + 16), score_pair(2 * 11, 3 * 11),
+       65536 + 25},
+  };
+  for (const Case& k : cases) {
+    TestPosition tp;
+    ASSERT_TRUE(tp.set(k.fen));
+    Position& pos = tp.pos;
+    PawnEntry pe{};
+    compute_pawn_entry(pos, pe);
+    EvalContext c{pos, pos.cur, pe};
+    c.occ = pos.bitboards[Occupied];
+    c.wpa = white_pawn_attacks(pos.bitboards[WP]);
+    c.bpa = black_pawn_attacks(pos.bitboards[BP]);
+    c.wz = KingAttacks[pos.white_king];
+    c.bz = KingAttacks[pos.black_king];
+    piece_loops<true>(c);
+    EXPECT_EQ(pair_opening(c.u), pair_opening(k.u)) << k.fen;
+    EXPECT_EQ(pair_endgame(c.u), pair_endgame(k.u)) << k.fen;
+    EXPECT_EQ(c.mob, k.mob) << k.fen;
+    EXPECT_EQ(c.attack_on_black, k.attack_on_black) << k.fen;
+  }
 }
 
 TEST(Evaluate, FiftyMoveScaling) {
