@@ -72,6 +72,26 @@ TEST(Pawns, CastlingRightsTerm) {
   EXPECT_EQ(black.score - none.score, -score_pair(10, 0));
 }
 
+TEST(Pawns, StructureScoresByHand) {
+  struct Case {
+    const char* fen;
+    ScorePair score;
+  } cases[] = {
+      // a2: one island (0, -3), isolated on an open file (-15, -20), passed with no bonus yet
+      {"4k3/8/8/8/8/8/P7/4K3 w - - 0 1", score_pair(-15, -23)},
+      {"4k3/p7/8/8/8/8/8/4K3 w - - 0 1", score_pair(15, 23)},
+      // a6: plus base (40, 50), one side free (5, 10), king distances from a7:
+      // 24 * 6 - 36 * 3 = 36, and the nearest pawn 24 - 30 = -6
+      {"4k3/8/P7/8/8/8/8/4K3 w - - 0 1", score_pair(30, 67)},
+      {"4k3/8/8/8/8/p7/8/4K3 b - - 0 1", score_pair(-30, -67)},
+  };
+  for (const Case& c : cases) {
+    const PawnEntry e = entry_of(c.fen);
+    EXPECT_EQ(pair_opening(e.score), pair_opening(c.score)) << c.fen;
+    EXPECT_EQ(pair_endgame(e.score), pair_endgame(c.score)) << c.fen;
+  }
+}
+
 TEST(Pawns, NoPawns) {
   const PawnEntry e = entry_of("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
   EXPECT_EQ(e.white_pawn_files, 0);
