@@ -1,6 +1,4 @@
 // The `eval` console command: the static evaluation of the root position.
-// Built once the board code is part of the tree.
-#if __has_include("board/fen.h")
 #include <cstdio>
 #include <cstring>
 
@@ -27,5 +25,3 @@ void eval_command(Position& root) {
 }
 
 }  // namespace vornath
-
-#endif

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "board/make.h"
 #include "board/tables.h"
 #include "eval/caches.h"
 #include "eval/draw_rules.h"
@@ -16,15 +17,7 @@
 #include "eval/tablebase_link.h"
 #include "shell/options.h"
 
-// The attack computation comes from the board code, the pawn-ending
-// evaluation from its own file; declared here until both are in the tree.
-#if __has_include("board/make.h")
-#include "board/make.h"
-#else
-namespace vornath {
-void compute_attacks(Position& pos);
-}
-#endif
+// The pawn-ending evaluation is declared here until its file is in the tree.
 #if __has_include("eval/pawn_endings.h")
 #include "eval/pawn_endings.h"
 #else

@@ -1,7 +1,7 @@
 // The `eval` console command over pipes: it prints the static evaluation of
 // the root position and leaves the caches a later search reads unchanged.
-// Built once the board code and the command loop are part of the tree.
-#if __has_include("board/fen.h") && __has_include("shell/commands.h")
+// Built once the board code and the material table are part of the tree.
+#if __has_include("board/fen.h") && __has_include("eval/material.h")
 #include <gtest/gtest.h>
 
 #include <string>

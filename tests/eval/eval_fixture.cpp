@@ -1,5 +1,3 @@
-// Built once the board code is part of the tree.
-#if __has_include("board/fen.h")
 #include "eval/eval_fixture.h"
 
 #include <algorithm>
@@ -179,5 +177,3 @@ void PrivateCaches::clear() {
 }
 
 }  // namespace vornath::testing
-
-#endif

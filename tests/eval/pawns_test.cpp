@@ -1,6 +1,4 @@
 // Pawn structure: shelter records, castling terms, passed pawns, the pawn hash.
-// Built once the board code is part of the tree.
-#if __has_include("board/fen.h")
 #include "eval/pawns.h"
 
 #include <gtest/gtest.h>
@@ -164,5 +162,3 @@ TEST(Pawns, WeightingScalesStructure) {
   EXPECT_EQ(pair_opening(half.score), pair_opening(full.score) >> 1);
   EXPECT_EQ(pair_endgame(half.score), pair_endgame(full.score) >> 1);
 }
-
-#endif

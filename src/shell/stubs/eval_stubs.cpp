@@ -22,11 +22,6 @@ u8 TablebaseUse = 1;
 i32 MaxWdlPieces = 0;
 bool wdl_probe(Position&, int&, bool, bool) { return false; }
 
-#if !__has_include("board/fen.h")
-// The eval command needs the board code.
-void eval_command(Position&) {}
-#endif
-
 #if !__has_include("eval/pawn_endings.h")
 // Pawn-ending evaluation: material and the endgame piece-square sum only.
 void evaluate_pawn_ending(Position& pos, int material_value, int scale, PawnEntry&) {
