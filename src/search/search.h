@@ -16,8 +16,6 @@ constexpr int mated_score(int height) { return -ValueMate + MateHeightStep * hei
 constexpr int ZeroWindowBound = ValueMate - MateHeightStep;  // 29936
 // Beyond this a value is treated as a mate or tablebase result by the filters.
 constexpr int DecisiveValue = 15000;
-// Lazy-evaluation window that never takes the lazy exit.
-constexpr int EvalUnlimited = 0x7FFF0000;
 
 // A node at this height or above returns its static evaluation: it keeps every
 // line inside the 2048-record state stack and the 256-entry key history (the
@@ -28,22 +26,35 @@ constexpr int MaxSearchHeight = 128;
 constexpr int NodePV = 1, NodeALL = 2, NodeCUT = 3;
 
 // Zero-window searches: bound beta, window [beta - 1, beta].
-template <bool White> int SearchCUT(Position& pos, int beta, int depth);
-template <bool White> int SearchCUTCheck(Position& pos, int beta, int depth);
-template <bool White> int SearchALL(Position& pos, int beta, int depth);
-template <bool White> int SearchALLCheck(Position& pos, int beta, int depth);
-template <bool White> int SearchLow(Position& pos, int beta, int depth);
-template <bool White> int SearchLowCheck(Position& pos, int beta, int depth);
+template <bool White>
+int SearchCUT(Position& pos, int beta, int depth);
+template <bool White>
+int SearchCUTCheck(Position& pos, int beta, int depth);
+template <bool White>
+int SearchALL(Position& pos, int beta, int depth);
+template <bool White>
+int SearchALLCheck(Position& pos, int beta, int depth);
+template <bool White>
+int SearchLow(Position& pos, int beta, int depth);
+template <bool White>
+int SearchLowCheck(Position& pos, int beta, int depth);
 // The node searched without `excluded`, on a key of its own.
-template <bool White> int SearchExclude(Position& pos, int beta, int depth, Move excluded);
-template <bool White> int SearchExcludeCheck(Position& pos, int beta, int depth, Move excluded);
+template <bool White>
+int SearchExclude(Position& pos, int beta, int depth, Move excluded);
+template <bool White>
+int SearchExcludeCheck(Position& pos, int beta, int depth, Move excluded);
 // Quiescence: qdepth starts at 0 (zero window) or 1 (PV) and falls by one per level.
-template <bool White> int Quiesce(Position& pos, int beta, int qdepth);
-template <bool White> int QuiesceCheck(Position& pos, int beta, int qdepth);
-template <bool White> int QuiescePV(Position& pos, int alpha, int beta, int qdepth);
-template <bool White> int QuiescePVCheck(Position& pos, int alpha, int beta, int qdepth);
+template <bool White>
+int Quiesce(Position& pos, int beta, int qdepth);
+template <bool White>
+int QuiesceCheck(Position& pos, int beta, int qdepth);
+template <bool White>
+int QuiescePV(Position& pos, int alpha, int beta, int qdepth);
+template <bool White>
+int QuiescePVCheck(Position& pos, int alpha, int beta, int qdepth);
 // Open-window node on the principal variation.
-template <bool White> int SearchPV(Position& pos, int alpha, int beta, int depth, bool in_check);
+template <bool White>
+int SearchPV(Position& pos, int alpha, int beta, int depth, bool in_check);
 
 // Both twins are instantiated in the search sources.
 extern template int SearchCUT<true>(Position&, int, int);
