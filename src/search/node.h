@@ -112,7 +112,7 @@ inline u16& history_entry(const Position& pos, int piece, int to) {
   return reinterpret_cast<u16&>(history_at(pos.thread_index, piece, to));
 }
 
-// 4.2: the bonus and killers after a quiet move failed high, the decrease after
+// The bonus and killers after a quiet move failed high, the decrease after
 // one failed low. The move is unmade, so its piece stands on the from-square.
 inline void history_increase(Position& pos, Move m, int depth) {
   u16& h = history_entry(pos, pos.board[move_from(m)], move_to(m));
@@ -131,7 +131,7 @@ inline void history_decrease(Position& pos, Move m, int depth) {
   h = u16(h - (int(h) * depth) / 256);
 }
 
-// 4.2: a move that walks straight back along our previous move onto an empty
+// A move that walks straight back along our previous move onto an empty
 // square is not searched while the bound says we need a positive result.
 inline bool reverse_move(const Position& pos, Move m) {
   const PlyState* s = pos.cur;
@@ -141,7 +141,7 @@ inline bool reverse_move(const Position& pos, Move m) {
          pos.board[move_to(m)] == Empty;
 }
 
-// 4.2 step 5: the current key met again at an even distance of 4 or more plies.
+// The current key met again at an even distance of 4 or more plies.
 inline bool repeated(const Position& pos) {
   const PlyState* s = pos.cur;
   int rev = s->reversible;
@@ -155,7 +155,7 @@ inline bool repeated(const Position& pos) {
   return false;
 }
 
-// 4.2 step 4 for a side in check at exactly 100 reversible plies.
+// Fifty-move rule for a side in check at exactly 100 reversible plies: mated or drawn.
 template <bool White>
 inline int fifty_mate_test(Position& pos) {
   return is_mated<White>(pos);
@@ -186,7 +186,7 @@ inline void store_exact(const Position& pos, u64 key, Move m, int depth, int val
 
 // ---- Null move ----
 
-// 4.2 steps 2-3: push a record for the side to move passing.
+// Pushes a record for the side to move passing.
 template <bool White>
 inline void make_null(Position& pos) {
   pos.nodes++;
@@ -216,7 +216,7 @@ inline void make_null(Position& pos) {
   pos.key_history[pos.key_count] = n->key;
 }
 
-// 4.2 step 5.
+// Pops the null record and restores the null-move bits.
 inline void unmake_null(Position& pos) {
   pos.cur--;
   pos.height--;

@@ -1,0 +1,63 @@
+// Mates and stalemates found by the PV search at a fixed depth, scored
+// exactly: a side mated at height h scores -30000 + 64 * h.
+#include "search/deps.h"
+#if VORNATH_SEARCH_DEPS
+#include "search/search_fixture.h"
+
+namespace vornath::test {
+namespace {
+
+struct MateCase {
+  const char* name;
+  const char* fen;
+  int depth;         // half plies
+  int expected;      // from the root side's view
+  const char* best;  // expected best move, or nullptr when several are right
+};
+
+constexpr int mate_in(int moves) { return -mated_score(2 * moves - 1); }
+constexpr int mated_in(int moves) { return mated_score(2 * moves); }
+
+const MateCase Cases[] = {
+    {"white back rank", "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 4, mate_in(1), "a1a8"},
+    {"black back rank", "r5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", 4, mate_in(1), "a8a1"},
+    {"white knight promotion", "rb6/kpP5/pp6/8/8/8/8/7K w - - 0 1", 4, mate_in(1), "c7c8n"},
+    {"black knight promotion", "7k/8/8/8/8/PP6/KPp5/RB6 b - - 0 1", 4, mate_in(1), "c2c1n"},
+    {"white queen mate in 2", "k6Q/8/2K5/8/8/8/8/8 w - - 0 1", 8, mate_in(2), nullptr},
+    {"black queen mate in 2", "8/8/8/8/8/2k5/8/K6q b - - 0 1", 8, mate_in(2), nullptr},
+    {"white rook mate in 3", "6k1/8/8/5K2/8/8/8/R7 w - - 0 1", 12, mate_in(3), nullptr},
+    {"black rook mate in 3", "r7/8/8/8/5k2/8/8/6K1 b - - 0 1", 12, mate_in(3), nullptr},
+    {"black mated in 1", "7k/8/6K1/8/8/8/8/R7 b - - 0 1", 6, mated_in(1), "h8g8"},
+    {"white mated in 3", "r7/8/8/8/8/5k2/8/6K1 w - - 0 1", 12, mated_in(3), nullptr},
+    // Most quiet moves stalemate; the queen mates on g7, h7 or f8.
+    {"stalemate trap", "7k/5Q2/6K1/8/8/8/8/8 w - - 0 1", 6, mate_in(1), nullptr},
+    {"stalemate at the root", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 6, 0, nullptr},
+    {"mated at the root", "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", 6, mated_score(0), nullptr},
+};
+
+class MateTable : public ::testing::TestWithParam<MateCase> {};
+
+TEST_P(MateTable, ExactScoreAtFixedDepth) {
+  const MateCase& c = GetParam();
+  clear_all_tables();
+  SearchBoard b;
+  b.set(c.fen);
+  int v = b.pv(-ValueMate, ValueMate, c.depth);
+  EXPECT_EQ(v, c.expected) << c.fen;
+  if (c.best) EXPECT_EQ(move_text(b.next_move()), c.best) << c.fen;
+}
+
+TEST_P(MateTable, SameScoreUnderIterativeDeepening) {
+  const MateCase& c = GetParam();
+  clear_all_tables();
+  SearchBoard b;
+  b.set(c.fen);
+  EXPECT_EQ(b.deepen(c.depth), c.expected) << c.fen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Search, MateTable, ::testing::ValuesIn(Cases), case_name<MateCase>);
+
+}  // namespace
+}  // namespace vornath::test
+
+#endif  // VORNATH_SEARCH_DEPS
