@@ -22,10 +22,10 @@ void init_engine() {
   init_capture_order();
   init_king_shelter();
   ResizeWdlHash(1);
-  clear_all_tables();
 }
 
 void clear_all_tables() {
+  init_engine();
   ClearHash();
   ClearPvHash();
   ClearPawnHash();
@@ -41,6 +41,7 @@ void SearchBoard::set(const std::string& fen, const std::string& moves) {
   pos.cur = pos.stack + 1;
   parse_fen(pos, fen.c_str());
   ASSERT_TRUE(PositionValid) << fen;
+  setup_castling();
   compute_attacks(pos);
   pos.key_count = 0;
   pos.key_history[0] = pos.cur->key;
