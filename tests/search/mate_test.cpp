@@ -57,6 +57,34 @@ TEST_P(MateTable, SameScoreUnderIterativeDeepening) {
 
 INSTANTIATE_TEST_SUITE_P(Search, MateTable, ::testing::ValuesIn(Cases), case_name<MateCase>);
 
+struct TacticCase {
+  const char* name;
+  const char* fen;
+  const char* best;
+  int at_least;  // the gain the search must see, from the root side's view
+};
+
+const TacticCase Tactics[] = {
+    {"rook takes a loose queen", "4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1", "d2d5", 500},
+    {"white knight fork", "q3k3/8/8/1N6/8/8/PPP5/4K3 w - - 0 1", "b5c7", 500},
+    {"black knight fork", "4k3/ppp5/8/8/1n6/8/8/Q3K3 b - - 0 1", "b4c2", 500},
+    {"exchange into a won pawn ending", "3qk3/8/8/8/8/8/PPP5/3RK3 w - - 0 1", "d1d8", 300},
+};
+
+class TacticTable : public ::testing::TestWithParam<TacticCase> {};
+
+TEST_P(TacticTable, FindsTheWinningMove) {
+  const TacticCase& c = GetParam();
+  clear_all_tables();
+  SearchBoard b;
+  b.set(c.fen);
+  const int v = b.deepen(8);
+  EXPECT_EQ(move_text(b.next_move()), c.best) << c.fen;
+  EXPECT_GE(v, c.at_least) << c.fen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Search, TacticTable, ::testing::ValuesIn(Tactics), case_name<TacticCase>);
+
 }  // namespace
 }  // namespace vornath::test
 
