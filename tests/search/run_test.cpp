@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "search/search_fixture.h"
@@ -119,6 +120,25 @@ TEST(SearchRun, BenchmarkPositionsGiveLegalMoves) {
     EXPECT_TRUE(std::find(legal.begin(), legal.end(), m) != legal.end())
         << fen << " best " << move_text(m);
   }
+}
+
+TEST(SearchRun, OpeningPositionsGiveLegalMoves) {
+  std::ifstream in(VORNATH_TEST_DATA "/openings.epd");
+  std::string fen;
+  int searched = 0;
+  while (searched < 100 && std::getline(in, fen)) {
+    if (fen.empty()) continue;
+    clear_all_tables();
+    SearchBoard b;
+    b.set(fen);
+    b.deepen(10);
+    const Move m = best_move(b);
+    const auto legal = b.legal_moves();
+    EXPECT_TRUE(std::find(legal.begin(), legal.end(), m) != legal.end())
+        << fen << " best " << move_text(m);
+    searched++;
+  }
+  EXPECT_EQ(searched, 100);
 }
 
 TEST(SearchSpeed, Benchmark) {
