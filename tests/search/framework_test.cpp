@@ -136,6 +136,22 @@ TEST(SearchEntry, ZeroWindowBoundsAreClamped) {
   EXPECT_EQ(b.pos.nodes, 0u);
 }
 
+TEST(SearchEntry, HeightLimitReturnsTheStaticEvaluation) {
+  clear_all_tables();
+  SearchBoard b;
+  b.set("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  const int e = b.pos.cur->eval;
+  b.pos.height = MaxSearchHeight;
+  EXPECT_EQ(b.quiesce(e + 500), e);
+  EXPECT_EQ(b.low(e + 500, 6), e);
+  EXPECT_EQ(b.cut(e - 500, 12), e);
+  EXPECT_EQ(b.all(e + 500, 12), e);
+  EXPECT_EQ(b.pv(-ValueMate, ValueMate, 12), e);
+  EXPECT_EQ(b.quiesce_pv(-ValueMate, ValueMate), e);
+  EXPECT_EQ(b.exclude(e + 500, 12, make_move(F1, B5)), e);
+  EXPECT_EQ(b.pos.nodes, 0u);
+}
+
 TEST(SearchHistory, BonusDecreaseAndKillers) {
   SearchBoard b;
   b.set("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
