@@ -1,8 +1,6 @@
 // Zero-window nodes of depth 10 and more, not in check: the ALL node (expects
 // to fail low), the CUT node (expects to fail high) and the exclusion search,
 // which is the ALL node without one move and on a key of its own.
-#include "search/deps.h"
-#if VORNATH_SEARCH_DEPS
 #include "search/node.h"
 #include "search/order.h"
 #include "smp/split_stub.h"
@@ -435,5 +433,3 @@ template int SearchCUT<true>(Position&, int, int);
 template int SearchCUT<false>(Position&, int, int);
 
 }  // namespace vornath
-
-#endif  // VORNATH_SEARCH_DEPS

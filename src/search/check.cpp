@@ -1,8 +1,6 @@
 // Zero-window nodes whose side to move is in check: the CUT and ALL twins and
 // the in-check exclusion search. The hash move goes first, then every other
 // evasion ordered by captures, killers and history.
-#include "search/deps.h"
-#if VORNATH_SEARCH_DEPS
 #include "search/node.h"
 #include "search/order.h"
 
@@ -173,5 +171,3 @@ template int SearchExcludeCheck<true>(Position&, int, int, Move);
 template int SearchExcludeCheck<false>(Position&, int, int, Move);
 
 }  // namespace vornath
-
-#endif  // VORNATH_SEARCH_DEPS

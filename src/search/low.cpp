@@ -1,7 +1,5 @@
 // Low-depth zero-window search (2..9 half plies): static cutoff, a null move
 // verified by quiescence, captures-and-checks modes far below the bound.
-#include "search/deps.h"
-#if VORNATH_SEARCH_DEPS
 #include "search/node.h"
 #include "search/order.h"
 
@@ -282,5 +280,3 @@ template int SearchLowCheck<true>(Position&, int, int);
 template int SearchLowCheck<false>(Position&, int, int);
 
 }  // namespace vornath
-
-#endif  // VORNATH_SEARCH_DEPS

@@ -1,7 +1,5 @@
 // The PV node: open window, its own internal deepening, generous extensions,
 // zero-window tests for every move but the hash move, exact stores.
-#include "search/deps.h"
-#if VORNATH_SEARCH_DEPS
 #include "search/node.h"
 #include "search/order.h"
 #include "smp/split_stub.h"
@@ -282,5 +280,3 @@ template int SearchPV<true>(Position&, int, int, int, bool);
 template int SearchPV<false>(Position&, int, int, int, bool);
 
 }  // namespace vornath
-
-#endif  // VORNATH_SEARCH_DEPS

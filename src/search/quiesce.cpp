@@ -1,7 +1,5 @@
 // Quiescence searches: captures, a few quiet checks and (on the principal
 // variation) strongly gaining quiet moves until the position is quiet.
-#include "search/deps.h"
-#if VORNATH_SEARCH_DEPS
 #include "search/node.h"
 #include "search/order.h"
 
@@ -497,5 +495,3 @@ template int QuiescePVCheck<true>(Position&, int, int, int);
 template int QuiescePVCheck<false>(Position&, int, int, int);
 
 }  // namespace vornath
-
-#endif  // VORNATH_SEARCH_DEPS

@@ -1,9 +1,8 @@
 // Side dispatch of the node searches and the history helpers for the
 // searches at split points.
-#include "search/deps.h"
-#if VORNATH_SEARCH_DEPS
-#include "search/node.h"
 #include "search/search.h"
+
+#include "search/node.h"
 
 namespace vornath {
 
@@ -30,5 +29,3 @@ void record_cutoff(Position& pos, Move move, int depth) {
 }
 
 }  // namespace vornath
-
-#endif  // VORNATH_SEARCH_DEPS

@@ -1,7 +1,5 @@
 // Entry checks shared by every node: repetition, the fifty-move rule with its
 // mate test, no-legal-move entries; history and killer arithmetic.
-#include "search/deps.h"
-#if VORNATH_SEARCH_DEPS
 #include "search/search_fixture.h"
 
 namespace vornath::test {
@@ -179,5 +177,3 @@ TEST(SearchHistory, BonusDecreaseAndKillers) {
 
 }  // namespace
 }  // namespace vornath::test
-
-#endif  // VORNATH_SEARCH_DEPS

@@ -1,8 +1,6 @@
 // Behaviour of the individual node searches at their edges: static cutoffs,
 // capture-only modes, stalemates, pruned evasions, origin flags of bounds,
 // exact PV entries and the exclusion key.
-#include "search/deps.h"
-#if VORNATH_SEARCH_DEPS
 #include "search/search_fixture.h"
 
 namespace vornath::test {
@@ -86,7 +84,9 @@ TEST(SearchCheckNodes, NoEvasionIsTheMatedScore) {
     EXPECT_EQ(v, mated_score(0)) << kind;
     HashSlot s = slot_for(b.pos.cur->key);
     EXPECT_EQ(s.upper_value, mated_score(0)) << kind;
-    if (kind == 0) EXPECT_TRUE(s.flags & UpperFromCUT);
+    if (kind == 0) {
+      EXPECT_TRUE(s.flags & UpperFromCUT);
+    }
   }
 }
 
@@ -229,5 +229,3 @@ TEST(SearchExcludeNode, OnlyMoveExcluded) {
 
 }  // namespace
 }  // namespace vornath::test
-
-#endif  // VORNATH_SEARCH_DEPS

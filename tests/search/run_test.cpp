@@ -4,8 +4,6 @@
 // VORNATH_SEARCH_BENCH_DEPTH=<half plies> additionally runs SearchSpeed.Benchmark,
 // which searches the sixteen positions to that depth and prints nodes per
 // second (meant for a Release build; skipped otherwise).
-#include "search/deps.h"
-#if VORNATH_SEARCH_DEPS
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -165,5 +163,3 @@ TEST(SearchSpeed, Benchmark) {
 
 }  // namespace
 }  // namespace vornath::test
-
-#endif  // VORNATH_SEARCH_DEPS

@@ -1,8 +1,6 @@
-#include "search/deps.h"
-#if VORNATH_SEARCH_DEPS
-#include <sstream>
-
 #include "search/search_fixture.h"
+
+#include <sstream>
 
 namespace vornath::test {
 
@@ -107,5 +105,3 @@ std::string move_text(Move m) {
 }
 
 }  // namespace vornath::test
-
-#endif  // VORNATH_SEARCH_DEPS
