@@ -59,13 +59,15 @@ struct Side {
 
 // ---- Calls into the board and the evaluation ----
 
-// The search's makes count the node.
+// The search's makes count the node. The child's table bucket is fetched
+// while the child is evaluated.
 template <bool White>
 inline void make_side(Position& pos, Move m) {
   if constexpr (White)
     make_white(pos, m & 0x7fff);
   else
     make_black(pos, m & 0x7fff);
+  __builtin_prefetch(hash_bucket(pos.cur->key));
 }
 template <bool White>
 inline void unmake_side(Position& pos, Move m) {
