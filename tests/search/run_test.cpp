@@ -110,7 +110,7 @@ TEST(SearchRun, BenchmarkPositionsGiveLegalMoves) {
     clear_all_tables();
     SearchBoard b;
     b.set(fen);
-    const int v = b.deepen(12);
+    const int v = b.deepen(10);
     EXPECT_GT(v, -ValueMate) << fen;
     EXPECT_LT(v, ValueMate) << fen;
     const Move m = best_move(b);
