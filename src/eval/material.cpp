@@ -62,26 +62,28 @@ struct Side {
   }
 };
 
-Stages material_of(const Side& s, const SideValues& v) {
+// A side's piece values with the imbalance corrections that depend on its
+// own men only, from its own point of view.
+Stages own_terms(const Side& s, const SideValues& v) {
   Stages t = s.p * v.pawn + s.n * v.knight + s.bl * v.light_bishop + s.bd * v.dark_bishop +
              s.r * v.rook + s.q * v.queen;
-  if (s.pair()) t = t + v.pair;
+  if (s.r == 2) t = t - Stages{{16, 20, 28, 32}};
+  if (s.q + s.r > 1) t = t - Stages{{8, 10, 14, 16}};
+  const int extra = s.p - 5;  // pawns above five, negative below
+  t = t - (s.r * extra) * Stages{{5, 4, 2, 0}};
+  t = t + (s.n * extra) * Stages{{0, 2, 4, 5}};
+  if (s.pair()) t = t + v.pair - extra * Stages{{0, 1, 2, 3}};
   return t;
 }
 
-// Imbalance corrections of one side, from its own point of view.
-Stages corrections_of(const Side& s, const Side& other) {
+// The corrections that compare the two sides, white's view.
+Stages cross_terms(const Side& w, const Side& b) {
+  constexpr Stages MoreMinors{{20, 15, 10, 5}}, LonePair{{5, 5, 5, 5}};
   Stages t{{0, 0, 0, 0}};
-  if (s.r == 2) t = t - Stages{{16, 20, 28, 32}};
-  if (s.q + s.r > 1) t = t - Stages{{8, 10, 14, 16}};
-  if (s.minors() > other.minors()) t = t + Stages{{20, 15, 10, 5}};
-  int extra = s.p - 5;
-  t = t - (s.r * extra) * Stages{{5, 4, 2, 0}};
-  t = t + (s.n * extra) * Stages{{0, 2, 4, 5}};
-  if (s.pair()) {
-    t = t - extra * Stages{{0, 1, 2, 3}};
-    if (other.minors() == 0) t = t + Stages{{5, 5, 5, 5}};
-  }
+  if (w.minors() > b.minors()) t = MoreMinors;
+  if (b.minors() > w.minors()) t = Stages{{0, 0, 0, 0}} - MoreMinors;
+  if (w.pair() && b.minors() == 0) t = t + LonePair;
+  if (b.pair() && w.minors() == 0) t = t - LonePair;
   return t;
 }
 
@@ -299,10 +301,10 @@ u8 flag_byte(const Side& w, const Side& b) {
   return flags;
 }
 
-MaterialEntry entry_of(const Side& w, const Side& b, const Values& values) {
+// `white` and `black` are the two sides' own terms.
+MaterialEntry entry_of(const Side& w, const Side& b, const Stages& white, const Stages& black) {
   // 1.-2. stage values with the imbalance corrections, white's view
-  const Stages total = material_of(w, values.white) - material_of(b, values.black) +
-                       corrections_of(w, b) - corrections_of(b, w);
+  const Stages total = white - black + cross_terms(w, b);
   // 3. interpolation
   const int phase = 3 * (w.r + b.r) + 6 * (w.q + b.q) + w.minors() + b.minors();
   const int v = interpolate_stages(total, phase);
@@ -336,11 +338,25 @@ MaterialEntry compute_material_entry(int index) {
   b.n = index / 1728 % 3;
   w.p = index / 5184 % 9;
   b.p = index / 46656 % 9;
-  return entry_of(w, b, current_values());
+  const Values values = current_values();
+  return entry_of(w, b, own_terms(w, values.white), own_terms(b, values.black));
 }
 
 void fill_material_table(u32* table) {
   const Values values = current_values();
+  // Piece values of every one-side configuration, in index order.
+  Stages white[648], black[648];
+  int c = 0;
+  for (int p = 0; p <= 8; ++p)
+    for (int n = 0; n <= 2; ++n)
+      for (int bd = 0; bd <= 1; ++bd)
+        for (int bl = 0; bl <= 1; ++bl)
+          for (int r = 0; r <= 2; ++r)
+            for (int q = 0; q <= 1; ++q, ++c) {
+              const Side s{q, r, bl, bd, n, p};
+              white[c] = own_terms(s, values.white);
+              black[c] = own_terms(s, values.black);
+            }
   Side w{}, b{};
   u32* out = table;
   // Nested in index order, the white queen count varying fastest.
@@ -355,8 +371,11 @@ void fill_material_table(u32* table) {
                   for (b.r = 0; b.r <= 2; ++b.r)
                     for (w.r = 0; w.r <= 2; ++w.r)
                       for (b.q = 0; b.q <= 1; ++b.q)
-                        for (w.q = 0; w.q <= 1; ++w.q)
-                          *out++ = pack_material(entry_of(w, b, values));
+                        for (w.q = 0; w.q <= 1; ++w.q) {
+                          const int wc = w.q + 2 * w.r + 6 * w.bl + 12 * w.bd + 24 * w.n + 72 * w.p;
+                          const int bc = b.q + 2 * b.r + 6 * b.bl + 12 * b.bd + 24 * b.n + 72 * b.p;
+                          *out++ = pack_material(entry_of(w, b, white[wc], black[bc]));
+                        }
 }
 
 }  // namespace vornath
