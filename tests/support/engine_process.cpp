@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 
 namespace vornath::testing {
@@ -119,5 +120,18 @@ int EngineProcess::wait_exit(int timeout_ms) {
 }
 
 long EngineProcess::elapsed_ms() const { return now_ms() - start_ms_; }
+
+long EngineProcess::resident_kb() const {
+  std::string path = "/proc/" + std::to_string(pid_) + "/status";
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return -1;
+  char line[256];
+  long kb = -1;
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+  }
+  std::fclose(f);
+  return kb;
+}
 
 }  // namespace vornath::testing

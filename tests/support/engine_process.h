@@ -29,6 +29,8 @@ class EngineProcess {
   int wait_exit(int timeout_ms = 5000);
   // Milliseconds since the process was started.
   long elapsed_ms() const;
+  // Resident memory of the running process in kilobytes (VmRSS), or -1.
+  long resident_kb() const;
   int pid() const { return pid_; }
 
  private:

@@ -1,0 +1,124 @@
+// The operating-system layer: processors, clock, threads, events, libraries
+// and the input poll.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "platform/clock.h"
+#include "platform/cpu.h"
+#include "platform/input.h"
+#include "platform/library.h"
+#include "platform/sync.h"
+#include "platform/thread.h"
+
+using namespace vornath;
+
+TEST(Platform, ProcessorFacts) {
+  cpu_set_t set;
+  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  EXPECT_EQ(processor_count(), CPU_COUNT(&set));
+  __builtin_cpu_init();
+  EXPECT_EQ(popcnt_supported(), bool(__builtin_cpu_supports("popcnt")));
+}
+
+TEST(Platform, TickCountsMillisecondsAsMicroseconds) {
+  i64 a = tick();
+  sleep_ms(20);
+  i64 b = tick();
+  EXPECT_EQ(a % 1000, 0);
+  EXPECT_GE(b - a, 19000);
+  EXPECT_LT(b - a, 1000000);
+  i64 cpu = process_cpu_time();
+  volatile u64 x = 0;
+  for (int i = 0; i < 20000000; i++) x = x + i;
+  EXPECT_GT(process_cpu_time(), cpu);
+}
+
+TEST(Platform, AutoResetEventReleasesOneWait) {
+  Event e;
+  event_init(e);
+  EXPECT_FALSE(event_wait_for(e, 10));
+  event_signal(e);  // remembered until a wait takes it
+  EXPECT_TRUE(event_wait_for(e, 10));
+  EXPECT_FALSE(event_wait_for(e, 10));
+}
+
+TEST(Platform, ThreadRunsUntilItsRoutineReturns) {
+  struct Shared {
+    Event go;
+    std::atomic<int> value{0};
+  } shared;
+  event_init(shared.go);
+  Thread t;
+  ASSERT_TRUE(thread_start(
+      t,
+      [](void* p) {
+        auto& s = *static_cast<Shared*>(p);
+        event_wait(s.go);
+        s.value = 42;
+      },
+      &shared));
+  sleep_ms(5);
+  EXPECT_TRUE(thread_active(t));
+  event_signal(shared.go);
+  for (int i = 0; i < 5000 && thread_active(t); i++) sleep_ms(1);
+  EXPECT_FALSE(thread_active(t));
+  EXPECT_EQ(shared.value, 42);
+  thread_join(t);
+  thread_join(t);  // a second join is harmless
+}
+
+TEST(Platform, LibraryLoadsByNameAndExport) {
+  Library lib = library_open("libm.so.6");
+  ASSERT_NE(lib, nullptr);
+  auto cosine = reinterpret_cast<double (*)(double)>(library_symbol(lib, "cos"));
+  ASSERT_NE(cosine, nullptr);
+  EXPECT_EQ(cosine(0.0), 1.0);
+  EXPECT_EQ(library_symbol(lib, "no_such_export_anywhere"), nullptr);
+  library_close(lib);
+  EXPECT_EQ(library_open("no-such-library.so"), nullptr);
+  EXPECT_EQ(library_open("/no/such/dir/lib.so"), nullptr);
+  EXPECT_EQ(library_open(""), nullptr);
+  EXPECT_EQ(library_symbol(nullptr, "cos"), nullptr);
+}
+
+// Runs `body` in a child whose standard input is the read end of a pipe;
+// the child's exit code is its verdict.
+template <typename Body>
+static int with_piped_stdin(Body body) {
+  int p[2];
+  if (pipe(p) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(p[0], 0);
+    close(p[0]);
+    _exit(body(p[1]));
+  }
+  close(p[0]);
+  close(p[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Platform, InputPollSeesBytesAndTheEndOfAPipe) {
+  int verdict = with_piped_stdin([](int writer) {
+    if (input_waiting()) return 1;  // nothing written yet
+    if (write(writer, "ab\n", 3) != 3) return 2;
+    if (!input_waiting()) return 3;
+    if (input_read_byte() != 'a') return 4;
+    // the rest is buffered: still waiting
+    if (!input_waiting()) return 5;
+    if (input_read_byte() != 'b' || input_read_byte() != '\n') return 6;
+    if (input_waiting()) return 7;
+    close(writer);  // a closed pipe counts as input so the reader sees the end
+    if (!input_waiting()) return 8;
+    if (input_read_byte() != InputEnd) return 9;
+    if (!input_waiting() || input_read_byte() != InputEnd) return 10;
+    return 0;
+  });
+  EXPECT_EQ(verdict, 0);
+}
