@@ -184,6 +184,7 @@ TEST(Kpk, FileMirrorSymmetry) {
 }
 
 TEST(Kpk, BuildTime) {
+  init_kpk();
   static u8 table[2][KpkBytes];
   const auto start = std::chrono::steady_clock::now();
   generate_kpk(table);
