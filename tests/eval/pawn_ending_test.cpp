@@ -223,3 +223,41 @@ TEST(PawnEnding, ColourMirrorKeepsTheScore) {
     EXPECT_EQ(a.eval(), b.eval()) << fen << " / " << mirror(fen);
   }
 }
+
+TEST(PawnEnding, SquareTables) {
+  init_pawn_ending_tables();
+  struct Case {
+    int colour, pawn, king;
+    bool outside_defender_to_move, outside_attacker_to_move;
+  };
+  const Case cases[] = {
+      {0, E4, A1, true, true},    // four moves to go, seven king moves
+      {0, E4, B4, false, false},  // four king moves: just in
+      {0, E4, A3, false, true},   // five: out only when the pawn side moves first
+      {0, A2, F3, false, false},  // the double step counts: five moves to go
+      {0, A2, G3, false, true},  {0, A2, H1, true, true},  {1, E5, A8, true, true},
+      {1, E5, B5, false, false}, {1, E5, A6, false, true}, {1, H7, C6, false, false},
+      {1, H7, B6, false, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(bool(SquareOutsideDefenderToMove[c.colour][c.pawn] >> c.king & 1),
+              c.outside_defender_to_move)
+        << c.colour << " " << c.pawn << " " << c.king;
+    EXPECT_EQ(bool(SquareOutsideAttackerToMove[c.colour][c.pawn] >> c.king & 1),
+              c.outside_attacker_to_move)
+        << c.colour << " " << c.pawn << " " << c.king;
+  }
+  // Escorts: the last two ranks for a pawn on the sixth, the seventh for one on
+  // the fifth, none further back; a rook pawn only from the next file.
+  auto squares = [](std::initializer_list<int> list) {
+    Bitboard b = 0;
+    for (int s : list) b |= 1ULL << s;
+    return b;
+  };
+  EXPECT_EQ(KingEscort[0][E6], squares({D7, E7, F7, D8, E8, F8}));
+  EXPECT_EQ(KingEscort[0][E5], squares({D7, E7, F7}));
+  EXPECT_EQ(KingEscort[0][E4], 0u);
+  EXPECT_EQ(KingEscort[0][A7], squares({B7, B8}));
+  EXPECT_EQ(KingEscort[1][H3], squares({G2, G1}));
+  EXPECT_EQ(KingEscort[1][D4], squares({C2, D2, E2}));
+}
