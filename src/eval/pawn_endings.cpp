@@ -5,6 +5,9 @@
 #include <cstdlib>
 
 #include "eval/kpk.h"
+#if __has_include("eval/pawns.h")
+#include "eval/pawns.h"
+#endif
 
 namespace vornath {
 
@@ -184,6 +187,15 @@ int pawn_ending_value(Position& pos, int material_value, int scale, u8 white_pas
              : pawn_ending<false>(pos, material_value, scale, white_passed, black_passed,
                                   structure);
 }
+
+#if __has_include("eval/pawns.h")
+void evaluate_pawn_ending(Position& pos, int material_value, int scale, PawnEntry& entry) {
+  // 1. the caller's copy of the pawn entry, recomputed when it is stale
+  if (entry.key != pos.cur->pawn_key) evaluate_pawns(pos, entry);
+  pos.cur->eval = pawn_ending_value(pos, material_value, scale, entry.white_passed,
+                                    entry.black_passed, entry.score);
+}
+#endif
 
 void init_pawn_ending_tables() {
   static bool built = false;
