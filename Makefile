@@ -21,5 +21,11 @@ test-tsan:
 	cmake --build build-tsan -j $(JOBS)
 	ctest --test-dir build-tsan --output-on-failure -R Smp
 
+# Every count of tests/data/perft.txt at every listed depth, on a Release build (minutes).
+perft-deep:
+	cmake -S . -B build-perft -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-perft -j $(JOBS) --target vornath_tests
+	VORNATH_PERFT_DEEP=1 ./build-perft/vornath_tests --gtest_filter='Perft.*'
+
 clean:
-	rm -rf build build-test build-tsan
+	rm -rf build build-test build-tsan build-perft

@@ -1,0 +1,43 @@
+// FEN text, the position command, validation and the new-game reset.
+#pragma once
+
+#include "board/position.h"
+#include "shell/options.h"
+
+namespace vornath {
+
+// Chess960 mode is the UCI_Chess960 option itself.
+inline u8& Chess960 = UCI_Chess960;
+// Files of the Chess960 king and castling rooks; 255 = not set.
+extern u8 KingFile;
+extern u8 LongRookFile;
+extern u8 ShortRookFile;
+// Set by the new-game reset, cleared when a search starts; while set the
+// position command clears the positional gains.
+extern bool FreshGame;
+extern bool PositionValid;
+
+constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// The position command; `text` is everything after "position ".
+void position_command(Position& pos, const char* text);
+// Sets the position from six FEN fields (missing ones read as "-" and 0) and
+// validates it; returns the text just past the sixth. A syntax error is
+// reported as info strings, leaves an empty board, clears PositionValid and
+// returns nullptr.
+const char* parse_fen(Position& pos, const char* text);
+// Fills `board` from the first FEN field; false (after the report) on a syntax error.
+bool parse_board(u8* board, const char* field);
+// Plays a blank-separated move list; false (after the report) at an unknown move.
+bool apply_moves(Position& pos, const char* text);
+// Derived fields and legality checks; sets or clears PositionValid.
+void validate(Position& pos);
+// Rebuilds CastleMask for standard chess or Chess960.
+void setup_castling();
+// Start position; with `full` the learned and hash tables are cleared too.
+void reset_game(Position& pos, bool full);
+void reset_game(Position& pos);  // full reset (ucinewgame, start-up)
+// "info string errore posizionale: %s".
+void position_error(const char* text);
+
+}  // namespace vornath

@@ -1,0 +1,111 @@
+// perft: leaf counts of the legal move tree built from the engine's own
+// generators; and the make/unmake timing command.
+#include "board/perft.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "board/fen.h"
+#include "board/make.h"
+#include "board/movegen.h"
+#include "board/movetext.h"
+#include "platform/clock.h"
+
+namespace vornath {
+
+namespace {
+
+// Evasions in check, otherwise captures followed by ordinary moves.
+template <bool White>
+Move* gen_all(Position& pos, Move* list) {
+  const PlyState* st = pos.cur;
+  if (White ? st->white_checkers : st->black_checkers) return gen_evasions<White>(pos, list, ~0ULL);
+  return gen_ordinary<White>(pos, gen_captures<White>(pos, list, ~0ULL));
+}
+
+template <bool White>
+u64 perft_node(Position& pos, int depth) {
+  Move list[MoveListSize];
+  const Move* end = gen_all<White>(pos, list);
+  u64 leaves = 0;
+  for (const Move* m = list; m < end; m++) {
+    do_make<White>(pos, *m);
+    if (!king_attacked<White>(pos)) {
+      if (depth <= 1) {
+        leaves++;
+      } else {
+        compute_attacks(pos);
+        leaves += perft_node<!White>(pos, depth - 1);
+      }
+    }
+    do_unmake<White>(pos, *m);
+  }
+  return leaves;
+}
+
+template <bool White>
+void perft_root(Position& pos, int depth) {
+  Move list[MoveListSize];
+  const Move* end = gen_all<White>(pos, list);
+  u64 total = 0;
+  char text[8];
+  for (const Move* m = list; m < end; m++) {
+    do_make<White>(pos, *m);
+    if (!king_attacked<White>(pos)) {
+      u64 leaves = 1;
+      if (depth > 1) {
+        compute_attacks(pos);
+        leaves = perft_node<!White>(pos, depth - 1);
+      }
+      std::printf("%s: %llu\n", move_to_text(*m, text), static_cast<unsigned long long>(leaves));
+      total += leaves;
+    }
+    do_unmake<White>(pos, *m);
+  }
+  std::printf("\nNodes searched: %llu\n", static_cast<unsigned long long>(total));
+}
+
+}  // namespace
+
+u64 perft(Position& pos, int depth) {
+  if (depth < 1) return 1;
+  return pos.white_to_move ? perft_node<true>(pos, depth) : perft_node<false>(pos, depth);
+}
+
+void perft_command(Position& pos, const char* text) {
+  const int depth = std::atoi(text);
+  // an invalid position may lack a king: nothing to count on it
+  if (!PositionValid || depth < 1) {
+    std::printf("\nNodes searched: %d\n", PositionValid ? 1 : 0);
+    std::fflush(stdout);
+    return;
+  }
+  compute_attacks(pos);
+  if (pos.white_to_move)
+    perft_root<true>(pos, depth);
+  else
+    perft_root<false>(pos, depth);
+  std::fflush(stdout);
+}
+
+void makeundo_command(Position& pos) {
+  if (!PositionValid) return;  // make trusts the board to hold both kings
+  compute_attacks(pos);
+  Move list[MoveListSize];
+  const Move* end = gen_ordinary(pos, gen_captures(pos, list, ~0ULL));
+  const int n = int(end - list);
+  std::printf("%d psudo-legal moves\n", n);
+  std::fflush(stdout);
+  const i64 start = tick();
+  for (int i = 0; i < 10000000; i++) {
+    for (const Move* m = list; m < end; m++) {
+      make(pos, *m);
+      unmake(pos, *m);
+    }
+  }
+  const i64 elapsed = tick() - start;
+  std::printf("%d0 million MakeUndo in %.3fs\n", n, double(elapsed) / 1000000.0);
+  std::fflush(stdout);
+}
+
+}  // namespace vornath
