@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "board/tables.h"
 #include "eval/kpk.h"
 #if __has_include("eval/pawns.h")
 #include "eval/pawns.h"
@@ -16,8 +17,6 @@ Bitboard SquareOutsideAttackerToMove[2][64];
 Bitboard KingEscort[2][64];
 
 namespace {
-
-Bitboard KingZone[64];
 
 constexpr Bitboard FileB = FileA << 1;
 constexpr Bitboard FileG = FileA << 6;
@@ -35,13 +34,11 @@ constexpr Bitboard ranks_below(int k) { return k >= 8 ? ~0ULL : k <= 0 ? 0 : (1U
 
 constexpr int endgame_half(i32 pair) { return i16(u16(u32(pair))); }
 
-bool at_or_next_to(int king, int sq) { return king == sq || (KingZone[king] & bit(sq)); }
+bool at_or_next_to(int king, int sq) { return king == sq || (KingAttacks[king] & bit(sq)); }
 
 void build_square_tables() {
   for (int s = 0; s < 64; ++s) {
     const int f = file_of(s), r = rank_of(s);
-    const Bitboard row = bit(s) | ((bit(s) & NotFileA) >> 1) | ((bit(s) & NotFileH) << 1);
-    KingZone[s] = (row | row << 8 | row >> 8) & ~bit(s);
     // The outside-the-square sets: p moves to promote, k king moves to the
     // promotion square.
     for (int colour = 0; colour < 2; ++colour) {
@@ -126,11 +123,11 @@ int pawn_ending(Position& pos, int material_value, int scale, u8 white_passed, u
   }
 
   // 4. attack fields
-  st->white_attacks = white_pawn_attacks(wp) | KingZone[wk];
-  st->black_attacks = black_pawn_attacks(bp) | KingZone[bk];
+  st->white_attacks = white_pawn_attacks(wp) | KingAttacks[wk];
+  st->black_attacks = black_pawn_attacks(bp) | KingAttacks[bk];
   st->white_checkers = bp & white_pawn_attacks(bit(wk));
   st->black_checkers = wp & black_pawn_attacks(bit(bk));
-  if (KingZone[wk] & bit(bk)) {
+  if (KingAttacks[wk] & bit(bk)) {
     st->white_checkers |= bit(bk);
     st->black_checkers |= bit(wk);
   }
@@ -168,11 +165,11 @@ int pawn_ending(Position& pos, int material_value, int scale, u8 white_passed, u
   // 7. stalemate of the side to move when the other side is better
   if (White) {
     if (v < 0 && !((wp << 8) & ~occ) && !(white_pawn_attacks(wp) & black) && !st->ep_square &&
-        !(KingZone[wk] & ~st->black_attacks) && !(st->black_attacks & bit(wk)))
+        !(KingAttacks[wk] & ~st->black_attacks) && !(st->black_attacks & bit(wk)))
       v = 0;
   } else {
     if (v > 0 && !((bp >> 8) & ~occ) && !(black_pawn_attacks(bp) & white) && !st->ep_square &&
-        !(KingZone[bk] & ~st->white_attacks) && !(st->white_attacks & bit(bk)))
+        !(KingAttacks[bk] & ~st->white_attacks) && !(st->white_attacks & bit(bk)))
       v = 0;
   }
   return White ? v : -v;

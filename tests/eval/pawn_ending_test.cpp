@@ -4,63 +4,43 @@
 #include <string>
 #include <vector>
 
+#include "board/fen.h"
+#include "board/tables.h"
 #include "eval/material.h"
 #include "eval/pawn_endings.h"
-#include "eval/pst.h"
 
 using namespace vornath;
 
 namespace {
 
-std::vector<i32> pst_table() {
-  std::vector<i32> t(PstEntries);
-  fill_pst(t.data());
-  return t;
-}
-
 int endgame_half(i32 pair) { return i16(u16(u32(pair))); }
 
-// A king-and-pawn position laid directly into the records: "board w|b".
+// The slab with every table in it, the pawn-ending ones included, built once.
+void tables() {
+  static const bool built = [] {
+    PopcntAvailable = __builtin_cpu_supports("popcnt");
+    init_slab(4);
+    return true;
+  }();
+  (void)built;
+}
+
+// A kings-and-pawns position from FEN, with the material flags the evaluation
+// copies from the material entry and the passed files of the pawn entry.
 struct Ending {
   Position pos{};
-  PlyState states[2]{};
+  std::vector<PlyState> states;
   MaterialEntry entry{};
   u8 white_passed = 0, black_passed = 0;
 
-  explicit Ending(const std::string& fen) {
-    static const std::vector<i32> pst = pst_table();
-    pos.stack = states;
-    pos.cur = &states[1];
-    PlyState& st = *pos.cur;
-    int sq = 56;
-    size_t i = 0;
-    int index = 0;
-    for (; fen[i] != ' '; ++i) {
-      const char c = fen[i];
-      if (c == '/') {
-        sq -= 16;
-      } else if (std::isdigit(c)) {
-        sq += c - '0';
-      } else {
-        const bool black = std::islower(c);
-        int code = std::tolower(c) == 'k' ? WK : WP;
-        if (black) code += 8;
-        pos.board[sq] = u8(code);
-        pos.bitboards[code] |= 1ULL << sq;
-        pos.bitboards[black ? BlackAll : WhiteAll] |= 1ULL << sq;
-        pos.bitboards[Occupied] |= 1ULL << sq;
-        st.psq += pst[code * 64 + sq];
-        if (code == WK) pos.white_king = u8(sq);
-        if (code == BK) pos.black_king = u8(sq);
-        if (code == WP) index += MatWP;
-        if (code == BP) index += MatBP;
-        ++sq;
-      }
-    }
-    pos.white_to_move = fen[i + 1] == 'w';
-    st.material = u32(index) << 8;
-    entry = compute_material_entry(index);
-    st.material_flags = entry.flags;
+  explicit Ending(const std::string& fen) : states(StackSize) {
+    tables();
+    pos.stack = states.data();
+    pos.cur = states.data() + 1;
+    EXPECT_NE(parse_fen(pos, fen.c_str()), nullptr) << fen;
+    EXPECT_TRUE(PositionValid) << fen;
+    entry = material_entry(pos.cur->material);
+    pos.cur->material_flags = entry.flags;
     // Passed files: no enemy pawn ahead on the pawn's file or beside it.
     const Bitboard wp = pos.bitboards[WP], bp = pos.bitboards[BP];
     for (int s = 8; s < 56; ++s) {
@@ -107,7 +87,7 @@ std::string mirror(const std::string& fen) {
 }  // namespace
 
 TEST(PawnEnding, KingAndPawnAgainstKing) {
-  init_pawn_ending_tables();
+  tables();
   struct Case {
     const char* fen;
     bool won;
@@ -131,7 +111,7 @@ TEST(PawnEnding, KingAndPawnAgainstKing) {
 }
 
 TEST(PawnEnding, FortressDraws) {
-  init_pawn_ending_tables();
+  tables();
   const char* draws[] = {
       "7k/8/8/7P/6KP/8/8/8 w",       // h-pawns, defender on h8
       "8/6k1/8/7P/6KP/8/8/8 b",      // ... or next to it
@@ -153,7 +133,7 @@ TEST(PawnEnding, FortressDraws) {
 }
 
 TEST(PawnEnding, StalemateRule) {
-  init_pawn_ending_tables();
+  tables();
   // Black to move has no move: the blocked a-pawn and a king boxed in on h8.
   Ending stalemate("7k/5K2/6P1/p7/P7/8/8/8 b");
   EXPECT_EQ(stalemate.eval(), 0);
@@ -166,7 +146,7 @@ TEST(PawnEnding, StalemateRule) {
 }
 
 TEST(PawnEnding, RaceOfUnstoppablePassers) {
-  init_pawn_ending_tables();
+  tables();
   struct Case {
     const char* fen;
     int bonus;  // side to move's view
@@ -193,7 +173,7 @@ TEST(PawnEnding, RaceOfUnstoppablePassers) {
 }
 
 TEST(PawnEnding, AttackFields) {
-  init_pawn_ending_tables();
+  tables();
   Ending s("8/8/3k4/8/3p4/4K3/2P5/8 w");
   s.pos.cur->white_xray = ~0ULL;
   s.eval();
@@ -209,7 +189,7 @@ TEST(PawnEnding, AttackFields) {
 }
 
 TEST(PawnEnding, ColourMirrorKeepsTheScore) {
-  init_pawn_ending_tables();
+  tables();
   const char* fens[] = {
       "4k3/8/4K3/4P3/8/8/8/8 w",     "4k3/8/4K3/4P3/8/8/8/8 b",    "4k3/8/3KP3/8/8/8/8/8 b",
       "k7/8/1K6/P7/8/8/8/8 w",       "7k/8/8/8/8/8/P7/K7 b",       "7k/8/8/7P/6KP/8/8/8 w",
@@ -225,7 +205,7 @@ TEST(PawnEnding, ColourMirrorKeepsTheScore) {
 }
 
 TEST(PawnEnding, SquareTables) {
-  init_pawn_ending_tables();
+  tables();
   struct Case {
     int colour, pawn, king;
     bool outside_defender_to_move, outside_attacker_to_move;
