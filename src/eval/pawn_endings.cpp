@@ -6,6 +6,7 @@
 
 #include "board/tables.h"
 #include "eval/kpk.h"
+#include "eval/material.h"
 #if __has_include("eval/pawns.h")
 #include "eval/pawns.h"
 #endif
@@ -134,7 +135,7 @@ int pawn_ending(Position& pos, int material_value, int scale, u8 white_passed, u
 
   // 5.-6. fortress draws and the exact lookup, in white's view
   int v = White ? eval : -eval;
-  const bool one_pawn = (st->material_flags & 0x1c) == 0x1c;
+  const bool one_pawn = (st->material_flags & MaterialClassMask) == class_flags(ClassOnePawn);
   if (v > 0) {
     if (!wp || (!(wp & ~FileH) && at_or_next_to(bk, H8)) ||
         (!(wp & ~FileA) && at_or_next_to(bk, A8)) ||
