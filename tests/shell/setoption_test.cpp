@@ -18,11 +18,11 @@ struct Step {
 
 // Handlers of other subsystems may print lines of their own first, so the
 // reply is the first line that begins like an option reply.
-std::string option_reply(EngineProcess& engine, const std::string& text) {
+std::string option_reply(EngineProcess& engine, const std::string& text, int timeout_ms = 5000) {
   engine.send("setoption name " + text);
   engine.send("isready");
   std::string reply;
-  for (const std::string& line : engine.read_until("readyok")) {
+  for (const std::string& line : engine.read_until("readyok", timeout_ms)) {
     if (reply.empty() &&
         (line.rfind("info string Optional", 0) == 0 || line.rfind("info string Button", 0) == 0))
       reply = line;
@@ -66,10 +66,11 @@ TEST(SetOption, SpinValuesAreClampedToTheirRange) {
 }
 
 TEST(SetOption, HashIsClampedBeforeItsHandlerRuns) {
-  // The reply is the size the handler put in use: 65536 with the placeholder
-  // table code, a power of two no larger once the real allocator runs.
+  // The reply is the size the handler put in use: a power of two no larger
+  // than 65536, bounded by the memory the machine has. Allocating and clearing
+  // gigabytes under the sanitizer takes seconds, hence the long wait.
   EngineProcess engine;
-  std::string reply = option_reply(engine, "Hash value 100000");
+  std::string reply = option_reply(engine, "Hash value 100000", 120000);
   const std::string head = "info string Optional Hash ";
   ASSERT_EQ(reply.compare(0, head.size(), head), 0) << reply;
   long mb = std::stol(reply.substr(head.size()));

@@ -1,0 +1,17 @@
+// What the evaluation needs from the tablebase layer: its flags and the
+// bitbase probe. Until a tablebase layer is linked in, placeholders report
+// that no table is loaded.
+#pragma once
+
+#include "board/position.h"
+
+namespace vornath {
+
+extern u8 WdlLoaded;      // wdl bases loaded
+extern u8 TablebaseUse;   // the evaluation may probe
+extern i32 MaxWdlPieces;  // largest man count the loaded bases answer
+
+// true with `result` (> 0 side to move wins, 0 draw, < 0 loses) when a table answers.
+bool wdl_probe(Position& pos, int& result, bool definite, bool lookup);
+
+}  // namespace vornath

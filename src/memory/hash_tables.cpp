@@ -1,0 +1,213 @@
+// Sizing, allocation, clearing and release of the hash tables.
+#include <cstdlib>
+#include <cstring>
+
+#include "board/tables.h"
+#include "memory/tables.h"
+#include "search/tt.h"
+#include "shell/hooks.h"
+#include "shell/options.h"
+#include "shell/print.h"
+
+namespace vornath {
+
+namespace {
+
+constexpr u64 MB = u64(1) << 20;
+constexpr u64 KB = u64(1) << 10;
+// Smallest block the evaluation and bitbase caches take when large pages are tried.
+constexpr u64 LargePageMinimum = 2 * MB;
+
+bool PrivilegeEnabled = false;
+
+inline i64 clamp(i64 v, i64 lo, i64 hi) { return v < lo ? lo : v > hi ? hi : v; }
+inline u64 round_down_pow2(u64 v) { return u64(1) << floor_log2(v); }
+
+// Takes a block for `bytes` of entries (the block is at least `min_block` when
+// large pages are tried). A refused request is retried at half the size down
+// to `min_bytes`, so a table is never left without memory; returns the bytes
+// of entries the block holds.
+u64 allocate(void** slot, std::size_t alignment, u64 bytes, u64 min_bytes, u64 min_block,
+             AllocRecord& record, const char* name) {
+  for (;;) {
+    u64 block = bytes;
+    if (TryLargePages && block < min_block) block = min_block;
+    AllocTable(slot, alignment, block, record, name);
+    if (*slot) return bytes;
+    if (bytes <= min_bytes) break;
+    bytes /= 2;
+  }
+  print("info string %s allocation failed\n", name);
+  std::exit(1);
+}
+
+}  // namespace
+
+void init_hash_defaults() {
+  HashTable = nullptr;
+  PvHashTable = nullptr;
+  PawnHashTable = nullptr;
+  EvalHashTable = nullptr;
+  WdlHashTable = nullptr;
+  HashMB = 32;
+  HashEntries = 32 * MB / sizeof(HashEntry);
+  HashMask = HashEntries - BucketSize;
+  PvHashMB = 2;
+  PvHashEntries = 2 * MB / sizeof(PvHashEntry);
+  PvHashMask = PvHashEntries - BucketSize;
+  PawnHashMB = 4;
+  PawnHashEntries = 4 * MB / PawnEntrySize;
+  PawnHashMask = PawnHashEntries - 1;
+  EvalHashKB = 256;
+  EvalHashEntries = 256 * KB / EvalEntrySize;
+  EvalHashMask = EvalHashEntries - 1;
+  WdlHashMB = 1;
+  WdlHashEntries = 1 * MB / WdlEntrySize;
+  WdlHashMask = WdlHashEntries - 1;
+}
+
+i32 ResizeHash() {
+  // 1. A new table starts a new generation count.
+  store_relaxed(HashAge, u8(0));
+  // 2. Entries of the largest power-of-two size not above the option.
+  u64 bytes = round_down_pow2(u64(clamp(Hash, 1, 65536))) * MB;
+  // 3. Release the old table; the first call enables large pages instead.
+  if (HashTable) {
+    FreeTable(HashTable, HashRecord);
+    HashTable = nullptr;
+  } else if (!PrivilegeEnabled) {
+    EnableLockMemoryPrivilege();
+    PrivilegeEnabled = true;
+  }
+  // 4. Allocate and clear.
+  void* block = nullptr;
+  bytes = allocate(&block, 128, bytes, MB, 0, HashRecord, "Hash");
+  HashEntries = bytes / sizeof(HashEntry);
+  HashMask = HashEntries - BucketSize;
+  HashTable = static_cast<HashEntry*>(block);
+  ClearHash();
+  // 5. The option shows the size in use.
+  HashMB = i32(HashEntries / 65536);
+  Hash = HashMB;
+  // 6. The other tables follow, so a changed TryLargePages reaches them all.
+  ResizePawnHash();
+  ResizePvHash(PvHashMB);
+  ResizeEvalHash(EvalHashKB);
+  init_slab(4);
+  return HashMB;
+}
+
+i32 ResizePawnHash() {
+  i64 size = PawnsHashOneEighth ? (Hash / 8 < 1 ? 1 : Hash / 8) : clamp(PawnsHash, 1, 1024);
+  u64 bytes = round_down_pow2(u64(size)) * MB;
+  FreeTable(PawnHashTable, PawnHashRecord);
+  PawnHashTable = nullptr;
+  bytes = allocate(&PawnHashTable, 64, bytes, MB, 0, PawnHashRecord, "PawnsHash");
+  PawnHashEntries = bytes / PawnEntrySize;
+  PawnHashMask = PawnHashEntries - 1;
+  PawnHashMB = i32(bytes / MB);
+  ClearPawnHash();
+  return PawnHashMB;
+}
+
+i32 ResizePvHash(i32 megabytes) {
+  u64 bytes = round_down_pow2(u64(clamp(megabytes, 1, 1024))) * MB;
+  FreeTable(PvHashTable, PvHashRecord);
+  PvHashTable = nullptr;
+  void* block = nullptr;
+  bytes = allocate(&block, 64, bytes, MB, 0, PvHashRecord, "PVHash");
+  PvHashEntries = bytes / sizeof(PvHashEntry);
+  PvHashMask = PvHashEntries - BucketSize;
+  PvHashTable = static_cast<PvHashEntry*>(block);
+  PvHashMB = i32(bytes / MB);
+  ClearPvHash();
+  return PvHashMB;
+}
+
+i32 ResizeEvalHash(i32 kilobytes) {
+  u64 bytes = round_down_pow2(u64(clamp(kilobytes, 1, 1048576))) * KB;
+  FreeTable(EvalHashTable, EvalHashRecord);
+  EvalHashTable = nullptr;
+  void* block = nullptr;
+  bytes = allocate(&block, 64, bytes, KB, LargePageMinimum, EvalHashRecord, "EvalHash");
+  EvalHashEntries = bytes / EvalEntrySize;
+  EvalHashMask = EvalHashEntries - 1;
+  EvalHashTable = static_cast<u64*>(block);
+  EvalHashKB = i32(bytes / KB);
+  ClearEvalHash();
+  return EvalHashKB;
+}
+
+i32 ResizeWdlHash(i32 megabytes) {
+  u64 bytes = round_down_pow2(u64(clamp(megabytes, 1, 4096))) * MB;
+  FreeTable(WdlHashTable, WdlHashRecord);
+  WdlHashTable = nullptr;
+  void* block = nullptr;
+  bytes = allocate(&block, 64, bytes, MB, LargePageMinimum, WdlHashRecord, "WdlHash");
+  WdlHashEntries = bytes / WdlEntrySize;
+  WdlHashMask = WdlHashEntries - 1;
+  WdlHashTable = static_cast<u64*>(block);
+  WdlHashMB = i32(bytes / MB);
+  ClearWdlHash();
+  return WdlHashMB;
+}
+
+void ClearHash() {
+  store_relaxed(HashAge, u8(0));
+  if (!HashTable) return;
+  // Every entry zero but its age, so it looks 128 generations old: write one
+  // stretch by hand, then copy it over the rest in doubling steps.
+  HashEntry cleared{};
+  cleared.age = 128;
+  const u64 first = HashEntries < 4096 ? HashEntries : 4096;
+  for (u64 i = 0; i < first; ++i) HashTable[i] = cleared;
+  for (u64 done = first; done < HashEntries;) {
+    const u64 n = done < HashEntries - done ? done : HashEntries - done;
+    std::memcpy(static_cast<void*>(HashTable + done), HashTable, n * sizeof(HashEntry));
+    done += n;
+  }
+}
+
+void ClearPvHash() {
+  if (PvHashTable)
+    std::memset(static_cast<void*>(PvHashTable), 0, PvHashEntries * sizeof(PvHashEntry));
+}
+
+void ClearPawnHash() {
+  if (PawnHashTable) std::memset(PawnHashTable, 0, PawnHashEntries * PawnEntrySize);
+}
+
+void ClearEvalHash() {
+  for (u64 i = 0; EvalHashTable && i < EvalHashEntries; ++i) EvalHashTable[i] = 0;
+}
+
+void ClearWdlHash() {
+  for (u64 i = 0; WdlHashTable && i < WdlHashEntries; ++i) WdlHashTable[i] = 0;
+}
+
+void FreeHash() {
+  FreeTable(HashTable, HashRecord);
+  HashTable = nullptr;
+}
+
+void FreePvHash() {
+  FreeTable(PvHashTable, PvHashRecord);
+  PvHashTable = nullptr;
+}
+
+void FreePawnHash() {
+  FreeTable(PawnHashTable, PawnHashRecord);
+  PawnHashTable = nullptr;
+}
+
+void FreeEvalHash() {
+  FreeTable(EvalHashTable, EvalHashRecord);
+  EvalHashTable = nullptr;
+}
+
+void FreeWdlHash() {
+  FreeTable(WdlHashTable, WdlHashRecord);
+  WdlHashTable = nullptr;
+}
+
+}  // namespace vornath

@@ -1,0 +1,133 @@
+// Transposition table and PV hash: two-bound entries in 64-byte buckets,
+// shared by all search threads without locks. Every field is read and
+// written with a relaxed atomic access, so no read is torn or optimised away;
+// each entry carries its own key check and every hash move is tested for
+// pseudo-legality before it is played.
+#pragma once
+
+#include "board/types.h"
+
+namespace vornath {
+
+struct HashEntry {
+  u32 check;  // upper 32 bits of the key
+  u8 flags;
+  u8 age;
+  u8 upper_depth;  // 0 = no upper bound
+  u8 lower_depth;  // 0 = no lower bound
+  i16 lower_value;
+  i16 upper_value;
+  u16 move;  // 15-bit move, 0 = none
+  u16 reserved;
+};
+static_assert(sizeof(HashEntry) == 16, "HashEntry is 16 bytes");
+
+struct PvHashEntry {
+  u64 key;
+  i32 value;
+  u16 move;
+  u8 depth;
+  u8 age;
+};
+static_assert(sizeof(PvHashEntry) == 16, "PvHashEntry is 16 bytes");
+
+// HashEntry::flags bits.
+constexpr u8 LowerBound = 0x01;
+constexpr u8 UpperBound = 0x02;
+constexpr u8 UpperFromCUT = 0x04;
+constexpr u8 LowerFromALL = 0x08;
+constexpr u8 ExactPV = 0x10;
+constexpr u8 NoLegalMoves = 0x20;
+constexpr u8 UpperFromPV = 0x40;
+constexpr u8 LowerFromPV = 0x80;
+
+constexpr int BucketSize = 4;
+
+// Tables, their sizes and the generation (allocated and cleared by the memory code).
+inline HashEntry* HashTable = nullptr;
+inline u64 HashEntries = 0;  // power of two, at most 2^32
+inline u64 HashMask = 0;     // HashEntries - 4: the first entry of a bucket
+inline u8 HashAge = 0;       // generation of the running search
+inline PvHashEntry* PvHashTable = nullptr;
+inline u64 PvHashEntries = 0;
+inline u64 PvHashMask = 0;  // PvHashEntries - 4
+
+// Stores. `move` keeps its low 15 bits; `generation` is PlyState::tt_age of the
+// storing node; `height` is accepted for the node searches' sake and unused.
+void HashStoreLowerALL(u64 key, u32 move, int depth, int value, int height, int generation);
+void HashStoreUpperCUT(u64 key, int depth, int value, int height, int generation);
+void HashStoreLower(u64 key, u32 move, int depth, int value, int extra_flags, int height,
+                    int generation);
+void HashStoreUpper(u64 key, int depth, int value, int extra_flags, int height, int generation);
+// Exact value of a PV node or the root: PV hash first, then the main table.
+void HashStoreExact(u64 key, u32 move, int depth, int value, int flags, int height, int generation);
+
+// Per-mille estimate of entries written in the current generation, from 1000
+// pseudo-random samples seeded with `seed` (elapsed time + nodes + CPU time).
+int HashFull(u64 seed);
+
+// PV walk: the move of the first PV-hash entry with this full key when it is
+// non-zero, else the move of the first main-table slot with this check (0 = none).
+u32 hash_walk_move(u64 key);
+// Ponder move: the move of the first PV-hash entry with this full key (possibly 0).
+u32 pv_hash_move(u64 key);
+
+// ---- Probe helpers for the node searches' inline bucket scans ----
+
+// A copy of one slot, read field by field.
+struct HashSlot {
+  u32 check;
+  u8 flags;
+  u8 age;
+  u8 upper_depth;
+  u8 lower_depth;
+  i16 lower_value;
+  i16 upper_value;
+  u16 move;
+};
+
+inline u32 hash_check(u64 key) { return u32(key >> 32); }
+inline HashEntry* hash_bucket(u64 key) {
+  return load_relaxed(HashTable) + (key & load_relaxed(HashMask));
+}
+
+inline HashSlot hash_read(const HashEntry& e) {
+  return HashSlot{load_relaxed(e.check),       load_relaxed(e.flags),
+                  load_relaxed(e.age),         load_relaxed(e.upper_depth),
+                  load_relaxed(e.lower_depth), load_relaxed(e.lower_value),
+                  load_relaxed(e.upper_value), load_relaxed(e.move)};
+}
+
+// A bound that cut off is marked as used by the current search.
+inline void hash_refresh(HashEntry& e, int generation) { store_relaxed(e.age, u8(generation)); }
+
+// The hash move of a scan: the move of the matching slot with the deepest
+// lower bound, the first on ties; a slot without a lower bound never supplies it.
+struct HashMovePick {
+  u32 move = 0;
+  int depth = 0;
+  void offer(const HashSlot& s) {
+    if (s.move != 0 && s.lower_depth > depth) {
+      move = s.move;
+      depth = s.lower_depth;
+    }
+  }
+};
+
+// The common scan: calls visit(slot_copy, entry) for each slot of the bucket
+// whose check matches, in slot order, until visit returns true; then returns
+// true. The hash-move rule is applied before each visit.
+template <typename Visit>
+inline bool hash_scan(u64 key, HashMovePick& pick, Visit&& visit) {
+  HashEntry* bucket = hash_bucket(key);
+  const u32 check = hash_check(key);
+  for (int i = 0; i < BucketSize; ++i) {
+    HashSlot s = hash_read(bucket[i]);
+    if (s.check != check) continue;
+    pick.offer(s);
+    if (visit(s, bucket[i])) return true;
+  }
+  return false;
+}
+
+}  // namespace vornath
