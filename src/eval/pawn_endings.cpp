@@ -7,9 +7,7 @@
 #include "board/tables.h"
 #include "eval/kpk.h"
 #include "eval/material.h"
-#if __has_include("eval/pawns.h")
 #include "eval/pawns.h"
-#endif
 
 namespace vornath {
 
@@ -186,14 +184,12 @@ int pawn_ending_value(Position& pos, int material_value, int scale, u8 white_pas
                                   structure);
 }
 
-#if __has_include("eval/pawns.h")
 void evaluate_pawn_ending(Position& pos, int material_value, int scale, PawnEntry& entry) {
   // 1. the caller's copy of the pawn entry, recomputed when it is stale
   if (entry.key != pos.cur->pawn_key) evaluate_pawns(pos, entry);
   pos.cur->eval = pawn_ending_value(pos, material_value, scale, entry.white_passed,
                                     entry.black_passed, entry.score);
 }
-#endif
 
 void init_pawn_ending_tables() {
   static bool built = false;

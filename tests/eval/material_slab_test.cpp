@@ -8,6 +8,7 @@
 #include "board/tables.h"
 #include "eval/material.h"
 #include "eval/pst.h"
+#include "memory/tables.h"
 #include "shell/hooks.h"
 #include "shell/options.h"
 
@@ -88,4 +89,17 @@ TEST(MaterialSlab, OptionHandlerRebuildsTheTable) {
   MaterialWeighting = weighting;
   build_material_table();
   EXPECT_EQ(material_entry(b.pos.cur->material).value, 1056);
+}
+
+TEST(MaterialSlab, RebuildEmptiesTheEvaluationCache) {
+  Board b;
+  u64* saved = EvalHashTable;
+  const u64 saved_entries = EvalHashEntries;
+  std::vector<u64> cache(1024, 0x123456789abcdef0ULL);
+  EvalHashTable = cache.data();
+  EvalHashEntries = cache.size();
+  build_material_table();
+  EvalHashTable = saved;
+  EvalHashEntries = saved_entries;
+  for (u64 e : cache) ASSERT_EQ(e, 0u);
 }
