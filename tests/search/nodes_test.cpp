@@ -58,6 +58,23 @@ TEST(SearchLowNode, StalemateInAFullNodeOnly) {
   EXPECT_EQ(s.upper_value, e);
 }
 
+TEST(SearchLowNode, FarBelowTheBoundOnlyQueensAreTargets) {
+  // At depth 2 and 700 below the bound, pawns, minors and rooks leave the
+  // target set and the fail-low value rises by 500 (625 with an enemy pawn attacked).
+  clear_all_tables();
+  SearchBoard b;
+  b.set("q6k/8/8/8/8/8/4P3/4K3 w - - 0 1");
+  int e = b.pos.cur->eval;
+  EXPECT_EQ(b.low(e + 700, 2), e + 500);
+  EXPECT_EQ(b.pos.nodes, 0u);
+
+  clear_all_tables();
+  b.set("q6k/8/8/8/8/3p4/4P3/4K3 w - - 0 1");
+  e = b.pos.cur->eval;
+  EXPECT_EQ(b.low(e + 700, 2), e + 625);
+  EXPECT_EQ(b.pos.nodes, 0u);  // the pawn capture is not generated
+}
+
 TEST(SearchAllNode, CaptureModeStoresTheBoundInsteadOfStalemate) {
   clear_all_tables();
   SearchBoard b;
