@@ -17,7 +17,7 @@
 namespace vornath {
 namespace {
 
-class ThreadPool : public ::testing::Test {
+class SmpThreadPool : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     InitThreads();
@@ -29,7 +29,7 @@ class ThreadPool : public ::testing::Test {
   }
 };
 
-TEST_F(ThreadPool, RecordsHaveTheirOwnStacks) {
+TEST_F(SmpThreadPool, RecordsHaveTheirOwnStacks) {
   InitThreads();  // a second call changes nothing
   for (int t = 0; t < MaxThreads; ++t)
     for (int s = 0; s < SlotsPerThread; ++s) {
@@ -42,14 +42,14 @@ TEST_F(ThreadPool, RecordsHaveTheirOwnStacks) {
     }
 }
 
-TEST_F(ThreadPool, TimerThreadIsReady) {
+TEST_F(SmpThreadPool, TimerThreadIsReady) {
   EXPECT_TRUE(TimerReady);
   EXPECT_FALSE(TimerRunning);
   EXPECT_EQ(IdleMask.load(), 0u);
   EXPECT_EQ(ThreadCount, std::clamp<int>(Threads, 1, MaxThreads));
 }
 
-TEST_F(ThreadPool, BeginSearchCopiesTheRootAndStartsTheTimer) {
+TEST_F(SmpThreadPool, BeginSearchCopiesTheRootAndStartsTheTimer) {
   static PlyState stack[StackSize];
   Position root{};
   root.stack = stack;
@@ -101,7 +101,7 @@ TEST_F(ThreadPool, BeginSearchCopiesTheRootAndStartsTheTimer) {
   HaltWorkers = false;
 }
 
-TEST_F(ThreadPool, SearchesFollowEachOtherWithoutLosingTheTimer) {
+TEST_F(SmpThreadPool, SearchesFollowEachOtherWithoutLosingTheTimer) {
   static PlyState stack[StackSize];
   Position root{};
   root.stack = stack;
@@ -115,7 +115,7 @@ TEST_F(ThreadPool, SearchesFollowEachOtherWithoutLosingTheTimer) {
   }
 }
 
-TEST_F(ThreadPool, RestartKeepsOneTimer) {
+TEST_F(SmpThreadPool, RestartKeepsOneTimer) {
   int saved = Threads;
   Threads = 3;
   EXPECT_EQ(StartThreads(), 3);
