@@ -362,6 +362,45 @@ TEST(PlayProtocol, BenchmarkReportsEveryPosition) {
   EXPECT_TRUE(starts(lines[lines.size() - 2], "Total Nodes: "));
 }
 
+TEST(PlayProtocol, StatusLineOnceASecond) {
+  EngineProcess e;
+  sync(e);
+  e.send("position startpos");
+  e.send("go movetime 2500");
+  auto lines = e.read_until("bestmove", 5000);
+  ASSERT_FALSE(lines.empty());
+  std::vector<std::string> status;
+  for (const auto& l : lines)
+    if (starts(l, "info time ")) status.push_back(l);
+  ASSERT_EQ(status.size(), 2u);
+  for (const auto& l : status) {
+    EXPECT_GT(field(l, "nodes"), 0) << l;
+    EXPECT_GT(field(l, "nps"), 0) << l;
+    EXPECT_GT(field(l, "hashfull"), 0) << l;
+    EXPECT_EQ(field(l, "tbhits"), -1) << l;  // no tablebases, no field
+    long long load = field(l, "cpuload");
+    EXPECT_GE(load, 0) << l;
+    EXPECT_LE(load, 1000) << l;
+  }
+  EXPECT_GE(field(status[0], "time"), 1000);
+  EXPECT_GE(field(status[1], "time"), 2000);
+}
+
+TEST(PlayProtocol, SendHashAndPonderMove) {
+  EngineProcess e;
+  sync(e);
+  e.send("setoption name SendHash value true");
+  e.send("setoption name Ponder value true");
+  e.send("position startpos");
+  e.send("go depth 4");
+  auto lines = e.read_until("bestmove", 10000);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_TRUE(starts(lines[lines.size() - 2], "hash ")) << lines[lines.size() - 2];
+  std::string ponder = word_after(lines.back(), "ponder");
+  EXPECT_EQ(ponder.size(), 4u) << lines.back();
+  EXPECT_NE(ponder, "NULL");
+}
+
 // The time checks read input on the timer thread, so the input poller must
 // report a line only once its line feed has arrived. Run it with
 // --gtest_also_run_disabled_tests once the poller does.

@@ -38,7 +38,9 @@ TEST_F(SmpThreadPool, RecordsHaveTheirOwnStacks) {
       EXPECT_EQ(p.slot_index, s);
       ASSERT_NE(p.stack, nullptr);
       EXPECT_EQ(p.cur, p.stack + 1);
-      if (s > 0) EXPECT_NE(p.stack, Pool[t][s - 1].stack);
+      if (s > 0) {
+        EXPECT_NE(p.stack, Pool[t][s - 1].stack);
+      }
     }
 }
 
