@@ -3,7 +3,6 @@
 #include "eval/caches.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
-#include "eval/tablebase_link.h"
 #include "shell/hooks.h"
 
 namespace vornath {
@@ -15,12 +14,6 @@ u64 PawnHashMask = 0;
 u64* EvalHashTable = nullptr;
 u64 EvalHashMask = 0;
 #endif
-
-// Tablebase layer: nothing loaded, no table answers.
-u8 WdlLoaded = 0;
-u8 TablebaseUse = 1;
-i32 MaxWdlPieces = 0;
-bool wdl_probe(Position&, int&, bool, bool) { return false; }
 
 #if !__has_include("eval/pawn_endings.h")
 // Pawn-ending evaluation: material and the endgame piece-square sum only.

@@ -1,4 +1,5 @@
-// Placeholders until the material and piece-square tables land; their owner deletes each as it is built.
+// Placeholders until the material and piece-square tables land; their owner deletes each as it is
+// built.
 #include "shell/hooks.h"
 
 namespace vornath {

@@ -5,7 +5,6 @@ namespace vornath {
 
 void go_command(Position&, const char*) {}
 void benchmark_command(Position&, const char*) {}
-void mainline_command(Position&) {}
 void halt_search(int) {}
 void ponder_hit() {}
 void InitThreads() {}
