@@ -1,5 +1,4 @@
-// Placeholders until the material and piece-square tables land; their owner deletes each as it is
-// built.
+// Placeholders until the material and piece-square tables land; their owner deletes each as it is built.
 #include "shell/hooks.h"
 
 namespace vornath {
