@@ -6,18 +6,9 @@
 #include "board/types.h"
 #include "eval/evaluate.h"
 #include "eval/pawns.h"
-#if __has_include("memory/tables.h")
 #include "memory/tables.h"
-#endif
 
 namespace vornath {
-
-#if !__has_include("memory/tables.h")
-extern void* PawnHashTable;  // PawnHashMask + 1 entries of 32 bytes
-extern u64 PawnHashMask;
-extern u64* EvalHashTable;  // EvalHashMask + 1 entries of 8 bytes
-extern u64 EvalHashMask;
-#endif
 
 inline PawnEntry* pawn_slot(u64 pawn_key) {
   return static_cast<PawnEntry*>(PawnHashTable) + (pawn_key & PawnHashMask);

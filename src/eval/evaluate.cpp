@@ -17,14 +17,7 @@
 #include "eval/tablebase_link.h"
 #include "shell/options.h"
 
-// The pawn-ending evaluation is declared here until its file is in the tree.
-#if __has_include("eval/pawn_endings.h")
 #include "eval/pawn_endings.h"
-#else
-namespace vornath {
-void evaluate_pawn_ending(Position& pos, int material_value, int scale, PawnEntry& entry);
-}
-#endif
 
 namespace vornath {
 

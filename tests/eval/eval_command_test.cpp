@@ -1,7 +1,5 @@
 // The `eval` console command over pipes: it prints the static evaluation of
 // the root position and leaves the caches a later search reads unchanged.
-// Built once the board code and the material table are part of the tree.
-#if __has_include("board/fen.h") && __has_include("eval/material.h")
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,4 +45,4 @@ TEST(EvalCommand, PrintsTheStaticEvaluation) {
   EXPECT_EQ(engine.wait_exit(), 0);
 }
 
-#endif
+

@@ -1,8 +1,6 @@
 // Evaluation speed on a fixed set of positions. Runs only when VORNATH_BENCH
 // is set (it is a measurement, not a check CI can rely on):
 //   VORNATH_BENCH=1 ./vornath_tests --gtest_filter='EvaluateSpeed*'
-// Built once the board code and the material table are part of the tree.
-#if __has_include("board/fen.h") && __has_include("eval/material.h")
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -104,4 +102,4 @@ TEST(EvaluateSpeed, FullCachedAndLazy) {
   std::printf("(checksum %lld)\n", sum);
 }
 
-#endif
+

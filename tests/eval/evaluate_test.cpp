@@ -1,7 +1,5 @@
 // The evaluation driver: known values, draw rules, fifty-move scaling, noise,
 // the cache, the lazy exit, the by-products and the colour-mirror symmetry.
-// Built once the board code and the material table are part of the tree.
-#if __has_include("board/fen.h") && __has_include("eval/material.h")
 #include "eval/evaluate.h"
 
 #include <gtest/gtest.h>
@@ -430,4 +428,4 @@ TEST(Evaluate, ColourMirrorSymmetry) {
   EXPECT_GT(compared, 900);
 }
 
-#endif
+

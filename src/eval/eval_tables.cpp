@@ -1,0 +1,25 @@
+// The builders of the evaluation's tables in the slab, run by the slab set-up
+// and (the material table) by the material options' handlers.
+#include "board/tables.h"
+#include "eval/material.h"
+#include "eval/pawn_endings.h"
+#include "eval/pst.h"
+#include "shell/hooks.h"
+
+namespace vornath {
+
+void build_material_table() {
+  // The shell runs option handlers only while no search runs, so no
+  // evaluation sees the table while it is refilled.
+  if (MaterialTable) fill_material_table(MaterialTable);
+  ClearEvalHash();
+}
+
+void build_pst() {
+  if (PST) fill_pst(PST);
+  // The pawn-ending square tables and the king-and-pawn tables belong to the
+  // same start-up pass; no option changes them.
+  init_pawn_ending_tables();
+}
+
+}  // namespace vornath

@@ -1,0 +1,196 @@
+#include "eval/kpk.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+using namespace vornath;
+
+namespace {
+
+// Plain square arithmetic, independent of the generator's bitboards.
+int file(int s) { return s % 8; }
+int rank(int s) { return s / 8; }
+int distance(int a, int b) {
+  return std::max(std::abs(file(a) - file(b)), std::abs(rank(a) - rank(b)));
+}
+bool pawn_hits(int pawn, int s) {
+  return rank(s) == rank(pawn) + 1 && std::abs(file(s) - file(pawn)) == 1;
+}
+
+constexpr int KingDelta[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
+                                 {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+
+template <typename F>
+void king_moves(int from, F f) {
+  for (const auto& d : KingDelta) {
+    const int nf = file(from) + d[0], nr = rank(from) + d[1];
+    if (nf >= 0 && nf < 8 && nr >= 0 && nr < 8) f(nf + 8 * nr);
+  }
+}
+
+bool legal(int stm, int wk, int bk, int p) {
+  if (wk == bk || wk == p || bk == p || distance(wk, bk) < 2) return false;
+  return !(stm == KpkAttackerToMove && pawn_hits(p, bk));
+}
+
+// A queen (diagonal) or rook on q with the white king as the only blocker.
+bool slider_hits(int q, int wk, int target, bool diagonal) {
+  const int df = file(target) - file(q), dr = rank(target) - rank(q);
+  if (target == q) return false;
+  const bool straight = df == 0 || dr == 0, diag = std::abs(df) == std::abs(dr);
+  if (!straight && !(diagonal && diag)) return false;
+  const int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
+  for (int s = q + sf + 8 * sr; s != target; s += sf + 8 * sr)
+    if (s == wk) return false;
+  return true;
+}
+
+// The defender to move after a promotion on q: lost unless he takes the new
+// piece or is stalemated.
+bool promotion_wins(int wk, int bk, int q) {
+  for (bool diagonal : {true, false}) {
+    bool takes = false, moves = false;
+    king_moves(bk, [&](int t) {
+      if (distance(t, wk) < 2 || slider_hits(q, wk, t, diagonal)) return;
+      if (t == q) takes = true;
+      moves = true;
+    });
+    if (!takes && (moves || slider_hits(q, wk, bk, diagonal))) return true;
+  }
+  return false;
+}
+
+bool win(int stm, int wk, int bk, int p) { return kpk_win(stm, wk, bk, p); }
+
+// One ply over the table itself: a won position with the attacker to move has
+// a move into a won position; with the defender to move every move loses.
+// `round` supplies a well-founded order: every win leads to earlier wins.
+struct Check {
+  int stm, wk, bk, p;
+  bool expected = false;
+  bool ordered = true;
+};
+
+void look_ahead(Check& c, const KpkRounds& r) {
+  const int here = r.round[c.stm][c.wk][c.bk][c.p];
+  if (c.stm == KpkAttackerToMove) {
+    bool any = false, earlier = false;
+    auto consider = [&](bool w, int round) {
+      any |= w;
+      earlier |= w && round < here;
+    };
+    king_moves(c.wk, [&](int t) {
+      if (t != c.p && distance(t, c.bk) >= 2)
+        consider(win(KpkDefenderToMove, t, c.bk, c.p), r.round[1][t][c.bk][c.p]);
+    });
+    const int push = c.p + 8;
+    if (push != c.wk && push != c.bk) {
+      if (rank(push) == 7) {
+        consider(promotion_wins(c.wk, c.bk, push), -1);
+      } else {
+        consider(win(KpkDefenderToMove, c.wk, c.bk, push), r.round[1][c.wk][c.bk][push]);
+        const int two = c.p + 16;
+        if (rank(c.p) == 1 && two != c.wk && two != c.bk)
+          consider(win(KpkDefenderToMove, c.wk, c.bk, two), r.round[1][c.wk][c.bk][two]);
+      }
+    }
+    c.expected = any;
+    c.ordered = !any || earlier;
+  } else {
+    bool moves = false, all = true, ordered = true;
+    king_moves(c.bk, [&](int t) {
+      if (distance(t, c.wk) < 2 || pawn_hits(c.p, t)) return;
+      moves = true;
+      if (t == c.p) {  // takes the pawn
+        all = false;
+        return;
+      }
+      const bool w = win(KpkAttackerToMove, c.wk, t, c.p);
+      all &= w;
+      ordered &= !w || r.round[0][c.wk][t][c.p] <= here;
+    });
+    c.expected = moves ? all : pawn_hits(c.p, c.bk);  // no move: mate or stalemate
+    c.ordered = ordered;
+  }
+}
+
+}  // namespace
+
+TEST(Kpk, EveryEntryAgreesWithOnePlyLookAhead) {
+  auto rounds = std::make_unique<KpkRounds>();
+  const int n = generate_kpk(KpkTable, rounds.get());
+  long won[2] = {0, 0}, legal_count[2] = {0, 0};
+  for (int stm = 0; stm < 2; ++stm)
+    for (int wk = 0; wk < 64; ++wk)
+      for (int bk = 0; bk < 64; ++bk)
+        for (int p = 8; p < 56; ++p) {
+          const bool w = win(stm, wk, bk, p);
+          if (!legal(stm, wk, bk, p)) {
+            ASSERT_FALSE(w) << "illegal position marked won";
+            continue;
+          }
+          ++legal_count[stm];
+          won[stm] += w;
+          Check c{stm, wk, bk, p};
+          look_ahead(c, *rounds);
+          ASSERT_EQ(w, c.expected) << "stm " << stm << " wk " << wk << " bk " << bk << " p " << p;
+          if (w) {
+            ASSERT_GT(rounds->round[stm][wk][bk][p], 0);
+            ASSERT_TRUE(c.ordered) << "stm " << stm << " wk " << wk << " bk " << bk << " p " << p;
+          }
+        }
+  std::printf(
+      "KPK: %d rounds; attacker to move %ld won of %ld legal, defender to move %ld won of %ld "
+      "legal\n",
+      n, won[0], legal_count[0], won[1], legal_count[1]);
+  EXPECT_EQ(won[0], 124960);
+  EXPECT_EQ(won[1], 97604);
+}
+
+TEST(Kpk, Examples) {
+  init_kpk();
+  struct Case {
+    int wk, p, bk;
+    bool attacker_to_move, defender_to_move;
+  };
+  const Case cases[] = {
+      {E6, E5, E8, true, true},    // king in front on the sixth: won either way
+      {D6, E6, E8, true, false},   // opposition decides
+      {B6, A5, A8, false, false},  // rook pawn, defender in the corner
+      {G6, H6, H8, false, false}, {A1, E7, D7, false, false},  // the pawn falls
+      {A1, E7, A8, true, true},                                // promotes
+      {E6, E7, E8, true, false},                               // defender to move is stalemated
+      {A1, A2, H8, true, true},  // out of the square with either side to move
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(kpk_win(KpkAttackerToMove, c.wk, c.bk, c.p), c.attacker_to_move)
+        << c.wk << " " << c.p;
+    EXPECT_EQ(kpk_win(KpkDefenderToMove, c.wk, c.bk, c.p), c.defender_to_move)
+        << c.wk << " " << c.p;
+  }
+}
+
+TEST(Kpk, FileMirrorSymmetry) {
+  init_kpk();
+  for (int stm = 0; stm < 2; ++stm)
+    for (int wk = 0; wk < 64; ++wk)
+      for (int bk = 0; bk < 64; ++bk)
+        for (int p = 8; p < 56; ++p)
+          ASSERT_EQ(kpk_win(stm, wk, bk, p), kpk_win(stm, wk ^ 7, bk ^ 7, p ^ 7));
+}
+
+TEST(Kpk, BuildTime) {
+  init_kpk();
+  static u8 table[2][KpkBytes];
+  const auto start = std::chrono::steady_clock::now();
+  generate_kpk(table);
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
+  std::printf("KPK tables: %lld us\n", (long long)us);
+  EXPECT_EQ(std::memcmp(table, KpkTable, sizeof table), 0);
+}
