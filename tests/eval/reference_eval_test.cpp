@@ -17,6 +17,7 @@
 #include "eval/masks.h"
 #include "eval/pawns.h"
 #include "eval/pieces.h"
+#include "shell/options.h"
 
 using namespace vornath;
 using namespace vornath::testing;
@@ -178,19 +179,27 @@ TEST(ReferenceEval, PieceLoopsMatch) {
 }
 
 TEST(ReferenceEval, FullEvaluationMatches) {
+  struct Weights {
+    i32 stat, mobility, king, pawns;
+  } weights[] = {{1024, 1024, 1024, 1024}, {700, 1500, 2048, 512}, {2048, 512, 600, 1300}};
   TestPosition tp;
-  int compared = 0;
-  for (const std::string& f : positions()) {
-    ASSERT_TRUE(tp.set(f)) << f;
-    if (!(tp.pos.cur->material & 0xFF)) continue;  // pawn endings have their own evaluation
-    const int v = evaluate_uncached(tp.pos);
-    const RefEval r = reference_evaluate(tp.pos);
-    EXPECT_EQ(tp.pos.white_to_move ? v : -v, r.final_p) << f;
-    EXPECT_EQ(tp.pos.cur->white_attacks, r.white.attacks) << f;
-    EXPECT_EQ(tp.pos.cur->black_attacks, r.black.attacks) << f;
-    compared++;
+  for (const Weights& w : weights) {
+    StaticWeighting = w.stat, MobilityWeighting = w.mobility;
+    KingSafetyWeighting = w.king, PawnsWeighting = w.pawns;
+    int compared = 0;
+    for (const std::string& f : positions()) {
+      ASSERT_TRUE(tp.set(f)) << f;
+      if (!(tp.pos.cur->material & 0xFF)) continue;  // pawn endings have their own evaluation
+      const int v = evaluate_uncached(tp.pos);
+      const RefEval r = reference_evaluate(tp.pos);
+      EXPECT_EQ(tp.pos.white_to_move ? v : -v, r.final_p) << f << " weights " << w.stat;
+      EXPECT_EQ(tp.pos.cur->white_attacks, r.white.attacks) << f;
+      EXPECT_EQ(tp.pos.cur->black_attacks, r.black.attacks) << f;
+      compared++;
+    }
+    EXPECT_GT(compared, 1000);
   }
-  EXPECT_GT(compared, 1000);
+  StaticWeighting = MobilityWeighting = KingSafetyWeighting = PawnsWeighting = 1024;
 }
 
 #endif
