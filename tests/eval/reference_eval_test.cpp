@@ -1,8 +1,6 @@
 // The engine's evaluation against the square-by-square reference of
 // reference_eval.cpp, term group by term group, on openings, games played on
 // from them, hand-picked endgames and the colour flips of all of these.
-// Built once the board code and the material table are part of the tree.
-#if __has_include("board/fen.h") && __has_include("eval/material.h")
 #include "eval/reference_eval.h"
 
 #include <gtest/gtest.h>
@@ -202,4 +200,4 @@ TEST(ReferenceEval, FullEvaluationMatches) {
   StaticWeighting = MobilityWeighting = KingSafetyWeighting = PawnsWeighting = 1024;
 }
 
-#endif
+
