@@ -3,6 +3,10 @@
 // exact PV entries and the exclusion key.
 #include "search/search_fixture.h"
 
+#if __has_include("shell/go.h")
+#include "shell/go.h"
+#endif
+
 namespace vornath::test {
 namespace {
 
@@ -169,6 +173,28 @@ TEST(SearchPVNode, ExactEntryDeepEnoughEndsTheNode) {
   b.pv(-1000, 1000, 6);  // deeper than the entry: searched
   EXPECT_GT(b.pos.nodes, 0u);
 }
+
+#if __has_include("shell/go.h")
+TEST(SearchPVNode, AnalysisWithoutClockLooksPastExactEntries) {
+  clear_all_tables();
+  SearchBoard b;
+  b.set(Start);
+  HashStoreExact(b.pos.cur->key, make_move(E2, E4), 4, 77, ExactPV, 0, b.pos.cur->tt_age);
+  AnalysisMode = true;
+  TryPVinAnalysis = 1;
+  b.pv(-1000, 1000, 4);
+  EXPECT_GT(b.pos.nodes, 0u);
+  // Without TryPVinAnalysis the entry answers as in a game.
+  clear_all_tables();
+  b.set(Start);
+  HashStoreExact(b.pos.cur->key, make_move(E2, E4), 4, 77, ExactPV, 0, b.pos.cur->tt_age);
+  TryPVinAnalysis = 0;
+  EXPECT_EQ(b.pv(-1000, 1000, 4), 77);
+  EXPECT_EQ(b.pos.nodes, 0u);
+  AnalysisMode = false;
+  TryPVinAnalysis = 1;
+}
+#endif
 
 TEST(SearchPVNode, OnlyBoundsOfPVOriginCut) {
   clear_all_tables();
