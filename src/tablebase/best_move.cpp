@@ -17,9 +17,13 @@ constexpr u64 RootEvalKeyMix = 0xFA73E65B089C41D2ULL;
 // A line may go two plies deeper than the position asked about.
 inline bool stack_room(const Position& pos) { return pos.cur + 3 < pos.stack + StackSize; }
 
-}  // namespace
+struct TablebaseMove {
+  Move move;
+  int code;
+  int flag;
+};
 
-bool tb_best_move(Position& pos, TablebaseMove& best) {
+bool find_best_move(Position& pos, TablebaseMove& best) {
   // 1.
   int c = 0;
   if (pos.cur->castling || !stack_room(pos) || !omni_probe(pos, c) || c == OmniMated) return false;
@@ -56,7 +60,7 @@ bool tb_best_move(Position& pos, TablebaseMove& best) {
     if (c >= OmniMated) {
       // lost: resist longest, preferring quiet moves met by quiet replies
       TablebaseMove reply;
-      if (!tb_best_move(pos, reply)) {
+      if (!find_best_move(pos, reply)) {
         unmake(pos, m);
         return false;
       }
@@ -90,6 +94,17 @@ bool tb_best_move(Position& pos, TablebaseMove& best) {
   return found;
 }
 
+}  // namespace
+
+bool tb_best_move(Position& pos, Move& move, int& code, int& flag) {
+  TablebaseMove best;
+  if (!find_best_move(pos, best)) return false;
+  move = best.move;
+  code = best.code;
+  flag = best.flag;
+  return true;
+}
+
 bool resolve_root(Position& pos, Move& best_move) {
   // 1. evaluate the root, probing the bitbases
   store_relaxed(TablebaseUse, u8(1));
@@ -110,7 +125,7 @@ bool resolve_root(Position& pos, Move& best_move) {
   // The walk reuses the first repetition slot; the search needs the keys as they were.
   const u64 saved_count = pos.key_count, saved_key = pos.key_history[1];
   TablebaseMove best;
-  const bool found = tb_best_move(pos, best);
+  const bool found = find_best_move(pos, best);
   pos.key_count = saved_count;
   pos.key_history[1] = saved_key;
   if (!found) return false;

@@ -56,7 +56,7 @@ void bind_at_startup() {
 // The start-up step of the shell.
 void bind_tablebase_library() { bind_at_startup(); }
 
-i32 tb_maximum_pieces() {
+int tb_max_wdl_pieces() {
   // Asked at every search start: an unbound library answers 0 without a message.
   if (!load_relaxed(WdlLoaded) || !load_relaxed(TablebaseBound)) return 0;
   CountFn f = export_fn<CountFn>(MaximumWdlPieces);

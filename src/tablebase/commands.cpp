@@ -24,13 +24,14 @@ void main_line_walk(Position& pos) {
     print("info string Failure in main_line\n");
     return;
   }
-  TablebaseMove best;
-  if (!tb_best_move(pos, best)) {
+  Move best = 0;
+  int code = 0, flag = 0;
+  if (!tb_best_move(pos, best, code, flag)) {
     above->move = 0;
     pos.key_count = 0;
     return;
   }
-  const Move m = move_id(best.move);
+  const Move m = move_id(best);
   pos.key_count = 0;
   make(pos, m);
   pos.key_count = 1;

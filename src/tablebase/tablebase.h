@@ -39,12 +39,7 @@ bool omni_probe(Position& pos, int& result);
 
 // The move the distance tables recommend, its result code and a flag (the
 // piece it captured, or 1 when a win converts at once).
-struct TablebaseMove {
-  Move move;
-  int code;
-  int flag;
-};
-bool tb_best_move(Position& pos, TablebaseMove& best);
+bool tb_best_move(Position& pos, Move& move, int& code, int& flag);
 
 // Answers the root of a search from the distance tables: true with the move
 // to play, after printing its PV line. Also sets or clears TablebaseUse for
@@ -52,7 +47,7 @@ bool tb_best_move(Position& pos, TablebaseMove& best);
 bool resolve_root(Position& pos, Move& best_move);
 
 // Search-driver wrappers.
-i32 tb_maximum_pieces();  // for MaxWdlPieces: 0 unless wdl bases are loaded
+int tb_max_wdl_pieces();  // for MaxWdlPieces: 0 unless wdl bases are loaded
 void tb_allow_loader();
 void tb_pause_loader();
 void tb_reset_counters();  // the new-game reset

@@ -29,6 +29,12 @@ std::string text_of(Move m) {
   return move_to_text(m, buffer);
 }
 
+struct Best {
+  Move move;
+  int code, flag;
+};
+bool best_move(Position& pos, Best& b) { return tb_best_move(pos, b.move, b.code, b.flag); }
+
 class BestMoveTest : public TablebaseTest {};
 
 }  // namespace
@@ -36,8 +42,8 @@ class BestMoveTest : public TablebaseTest {};
 TEST_F(BestMoveTest, AWinMatesQuickest) {
   register_omni(MateInOneTable);
   Position& pos = set(MateInOne);
-  TablebaseMove best;
-  ASSERT_TRUE(tb_best_move(pos, best));
+  Best best;
+  ASSERT_TRUE(best_move(pos, best));
   EXPECT_EQ(text_of(best.move), "b1b8");
   EXPECT_EQ(best.code, 3);
   EXPECT_EQ(best.flag, 0);
@@ -53,8 +59,8 @@ TEST_F(BestMoveTest, AWinningCaptureConvertsAtOnceButNotIntoADraw) {
     register_omni("7k/8/6K1/8/8/8/8/1Q5n w 1\n1Q5k/8/6K1/8/8/8/8/7n b 3\n7k/8/6K1/8/8/8/8/7Q b " +
                   std::to_string(c.capture_code) + "\ndefault b 5\n");
     Position& pos = set("7k/8/6K1/8/8/8/8/1Q5n w - - 0 1");
-    TablebaseMove best;
-    ASSERT_TRUE(tb_best_move(pos, best));
+    Best best;
+    ASSERT_TRUE(best_move(pos, best));
     EXPECT_EQ(text_of(best.move), c.move);
     EXPECT_EQ(best.code, c.code);
     EXPECT_EQ(best.flag, c.flag);
@@ -63,8 +69,8 @@ TEST_F(BestMoveTest, AWinningCaptureConvertsAtOnceButNotIntoADraw) {
 
 TEST_F(BestMoveTest, ADrawKeepsTheDraw) {
   register_omni("4k3/8/8/8/8/8/8/R3K3 w 2\nR3k3/8/8/8/8/8/8/4K3 b 2\ndefault b 1\n");
-  TablebaseMove best;
-  ASSERT_TRUE(tb_best_move(set("4k3/8/8/8/8/8/8/R3K3 w - - 0 1"), best));
+  Best best;
+  ASSERT_TRUE(best_move(set("4k3/8/8/8/8/8/8/R3K3 w - - 0 1"), best));
   EXPECT_EQ(text_of(best.move), "a1a8");
   EXPECT_EQ(best.code, 2);
   EXPECT_EQ(best.flag, 0);
@@ -73,27 +79,27 @@ TEST_F(BestMoveTest, ADrawKeepsTheDraw) {
 TEST_F(BestMoveTest, ALossResistsLongestQuietlyUnlessNearMate) {
   // lost in 6 or more: only quiet moves met by quiet replies count
   register_omni(pawn_check_table(6));
-  TablebaseMove best;
-  ASSERT_TRUE(tb_best_move(set(PawnCheck), best));
+  Best best;
+  ASSERT_TRUE(best_move(set(PawnCheck), best));
   EXPECT_EQ(text_of(best.move), "h8g8");
   EXPECT_EQ(best.code, 9);
   EXPECT_EQ(best.flag, 0);
   // closer to mate every move counts: the longest reply wins
   register_omni(pawn_check_table(4));
-  ASSERT_TRUE(tb_best_move(set(PawnCheck), best));
+  ASSERT_TRUE(best_move(set(PawnCheck), best));
   EXPECT_EQ(text_of(best.move), "h8h7");
   EXPECT_EQ(best.code, 12);
   EXPECT_EQ(best.flag, 0);
 }
 
 TEST_F(BestMoveTest, FailsWhenMatedWhenAChildIsUnknownOrWithCastling) {
-  TablebaseMove best;
+  Best best;
   register_omni("Q6k/8/6K1/8/8/8/8/8 b 3\n");
-  EXPECT_FALSE(tb_best_move(set("Q6k/8/6K1/8/8/8/8/8 b - - 0 1"), best));
+  EXPECT_FALSE(best_move(set("Q6k/8/6K1/8/8/8/8/8 b - - 0 1"), best));
   register_omni("7k/8/6K1/8/8/8/8/1Q6 w 1\n");  // children unknown
-  EXPECT_FALSE(tb_best_move(set(MateInOne), best));
+  EXPECT_FALSE(best_move(set(MateInOne), best));
   register_omni("default w 1\ndefault b 3\n");
-  EXPECT_FALSE(tb_best_move(set("4k3/8/8/8/8/8/8/R3K3 w Q - 0 1"), best));
+  EXPECT_FALSE(best_move(set("4k3/8/8/8/8/8/8/R3K3 w Q - 0 1"), best));
 }
 
 TEST_F(BestMoveTest, ResolveRootPrintsTheTablebaseLine) {
@@ -152,7 +158,7 @@ TEST_F(BestMoveTest, ResolveRootSetsTablebaseUseFromTheRootEvaluation) {
   EXPECT_EQ(TablebaseUse, 1);
   // a bitbase answer at the root makes the root definite: no probes below it
   load_wdl("default w 1\ndefault b -1\n");
-  MaxWdlPieces = tb_maximum_pieces();
+  MaxWdlPieces = tb_max_wdl_pieces();
   EXPECT_FALSE(resolve_root(set(MateInOne), m));
   EXPECT_EQ(TablebaseUse, 0);
   MaxWdlPieces = 0;

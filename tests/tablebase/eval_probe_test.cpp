@@ -33,7 +33,7 @@ class EvalProbeTest : public TablebaseTest {
 
 TEST_F(EvalProbeTest, ABitbaseAnswerIsADefiniteEvaluation) {
   load_wdl("4k3/8/8/8/8/8/8/R3K3 w 1\n4k3/8/8/8/8/8/8/R3K3 b -1\n4k3/8/8/8/8/8/8/4K2R w 0\n");
-  MaxWdlPieces = tb_maximum_pieces();
+  MaxWdlPieces = tb_max_wdl_pieces();
   const struct {
     const char* fen;
     int sign;
@@ -55,7 +55,7 @@ TEST_F(EvalProbeTest, ABitbaseAnswerIsADefiniteEvaluation) {
 
 TEST_F(EvalProbeTest, NoProbeWithoutUseOrBeyondTheMaximumMen) {
   load_wdl("default w 1\ndefault b 1\n");
-  MaxWdlPieces = tb_maximum_pieces();
+  MaxWdlPieces = tb_max_wdl_pieces();
   store_relaxed(TablebaseUse, u8(0));
   EXPECT_EQ(evaluated("4k3/8/8/8/8/8/8/R3K3 w - - 0 1").eval_complete, 0);
   store_relaxed(TablebaseUse, u8(1));

@@ -129,7 +129,7 @@ TEST_F(WdlProbeTest, AnUnboundLibraryIsNotCalledAfterAFailedBind) {
   int r = 99;
   EXPECT_FALSE(wdl_probe(pos, r, false, true));
   EXPECT_EQ(fake_probe_calls(), 0);
-  EXPECT_EQ(tb_maximum_pieces(), 0);
+  EXPECT_EQ(tb_max_wdl_pieces(), 0);
 }
 
 TEST_F(WdlProbeTest, OutOfRangeResultsAreClampedToTheCacheableRange) {
@@ -142,9 +142,9 @@ TEST_F(WdlProbeTest, OutOfRangeResultsAreClampedToTheCacheableRange) {
 }
 
 TEST_F(WdlProbeTest, MaximumPiecesOnlyWhileLoaded) {
-  EXPECT_EQ(tb_maximum_pieces(), 0);
+  EXPECT_EQ(tb_max_wdl_pieces(), 0);
   load_wdl("");
-  EXPECT_EQ(tb_maximum_pieces(), 5);
+  EXPECT_EQ(tb_max_wdl_pieces(), 5);
 }
 
 TEST_F(OmniProbeTest, ResultIsTheLowByteAndZeroFails) {
