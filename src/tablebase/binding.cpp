@@ -63,16 +63,22 @@ int tb_max_wdl_pieces() {
   return f ? f() : 0;
 }
 
+// The driver's and the new game's own calls stay silent without a library:
+// nobody asked for tables, so an error line at every go would be noise.
+static bool bound(TablebaseExport e) {
+  return load_relaxed(TablebaseBound) && TablebaseFunctions[e];
+}
+
 void tb_allow_loader() {
-  if (guarded(ResumeTableLoader)) export_fn<VoidFn>(ResumeTableLoader)();
+  if (bound(ResumeTableLoader)) export_fn<VoidFn>(ResumeTableLoader)();
 }
 
 void tb_pause_loader() {
-  if (guarded(SuspendTableLoader)) export_fn<VoidFn>(SuspendTableLoader)();
+  if (bound(SuspendTableLoader)) export_fn<VoidFn>(SuspendTableLoader)();
 }
 
 void tb_reset_counters() {
-  if (guarded(ResetWdlCounters)) export_fn<VoidFn>(ResetWdlCounters)();
+  if (bound(ResetWdlCounters)) export_fn<VoidFn>(ResetWdlCounters)();
 }
 
 }  // namespace vornath

@@ -58,10 +58,12 @@ TEST(TablebaseBinding, MissingLibraryLeavesTheEngineUnbound) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(tb_unload_all_wdl(1), 0);
   EXPECT_EQ(tb_set_omni_cache(8), 0);
+  // the driver's own loader and counter calls say nothing without a library
   tb_allow_loader();
+  tb_pause_loader();
+  tb_reset_counters();
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "TessoBaseLibrary buys not in consist\nTessoBaseLibrary buys not in consist\n"
-            "TessoBaseLibrary buys not in consist\n");
+            "TessoBaseLibrary buys not in consist\nTessoBaseLibrary buys not in consist\n");
 }
 
 TEST(TablebaseBinding, EveryExportIsBoundByName) {
