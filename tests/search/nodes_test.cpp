@@ -3,9 +3,7 @@
 // exact PV entries and the exclusion key.
 #include "search/search_fixture.h"
 
-#if __has_include("shell/go.h")
 #include "shell/go.h"
-#endif
 
 namespace vornath::test {
 namespace {
@@ -174,7 +172,6 @@ TEST(SearchPVNode, ExactEntryDeepEnoughEndsTheNode) {
   EXPECT_GT(b.pos.nodes, 0u);
 }
 
-#if __has_include("shell/go.h")
 TEST(SearchPVNode, AnalysisWithoutClockLooksPastExactEntries) {
   clear_all_tables();
   SearchBoard b;
@@ -194,7 +191,6 @@ TEST(SearchPVNode, AnalysisWithoutClockLooksPastExactEntries) {
   AnalysisMode = false;
   TryPVinAnalysis = 1;
 }
-#endif
 
 TEST(SearchPVNode, OnlyBoundsOfPVOriginCut) {
   clear_all_tables();
