@@ -3,9 +3,7 @@
 // exact PV entries and the exclusion key.
 #include "search/search_fixture.h"
 
-#if __has_include("shell/go.h")
 #include "shell/go.h"
-#endif
 
 namespace vornath::test {
 namespace {
@@ -214,7 +212,6 @@ TEST(SearchPVNode, ExactEntryDeepEnoughEndsTheNode) {
   EXPECT_GT(b.pos.nodes, 0u);
 }
 
-#if __has_include("shell/go.h")
 TEST(SearchPVNode, AnalysisWithoutClockLooksPastExactEntries) {
   clear_all_tables();
   SearchBoard b;
@@ -234,7 +231,6 @@ TEST(SearchPVNode, AnalysisWithoutClockLooksPastExactEntries) {
   AnalysisMode = false;
   TryPVinAnalysis = 1;
 }
-#endif
 
 TEST(SearchPVNode, OnlyBoundsOfPVOriginCut) {
   clear_all_tables();

@@ -1,0 +1,122 @@
+#include "shell/go.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/fen.h"
+#include "board/movetext.h"
+#include "shell/driver.h"
+#include "shell/print.h"
+#include "shell/time.h"
+
+namespace vornath {
+
+namespace {
+
+// Next blank-separated word of *s into word (cut at its size); false at the end.
+bool next_word(const char*& s, char* word, std::size_t size) {
+  while (*s == ' ' || *s == '\t' || *s == '\r' || *s == '\n') ++s;
+  if (!*s) return false;
+  std::size_t n = 0;
+  while (*s && *s != ' ' && *s != '\t' && *s != '\r' && *s != '\n') {
+    if (n + 1 < size) word[n++] = *s;
+    ++s;
+  }
+  word[n] = 0;
+  return true;
+}
+
+void reset_limits() {
+  StopSearch = false;
+  Infinite = false;
+  DO_PONDER = false;
+  NEW_PONDERHIT = false;
+  MaxDepth = 255;
+  AbsoluteTime = TimeUnlimited;
+  DesiredTime = TimeUnlimited;
+  SearchMovesGiven = false;
+  SearchMoves[0] = 0;
+  LastInfoTime = 0;
+  NodeLimit = 0;
+  MateLimit = 0;
+}
+
+}  // namespace
+
+void parse_go(Position& root, const char* line) {
+  reset_limits();
+  GoClock clock{{TimeUnlimited, TimeUnlimited}, {0, 0}, 0};
+  int moves = 0;
+  char word[256];
+  const char* s = line;
+  next_word(s, word, sizeof word);  // "go"
+  while (next_word(s, word, sizeof word)) {
+    if (SearchMovesGiven) {
+      if (moves < SearchMovesSize - 1) SearchMoves[moves++] = parse_move(root, word);
+      continue;
+    }
+    if (!std::strcmp(word, "infinite")) {
+      Infinite = true;
+      continue;
+    }
+    if (!std::strcmp(word, "ponder")) {
+      DO_PONDER = true;
+      continue;
+    }
+    if (!std::strcmp(word, "searchmoves")) {
+      SearchMovesGiven = true;
+      continue;
+    }
+    static const char* const valued[] = {"depth", "movetime",  "wtime", "winc", "btime",
+                                         "binc",  "movestogo", "nodes", "mate"};
+    int key = -1;
+    for (int k = 0; k < int(std::size(valued)); ++k)
+      if (!std::strcmp(word, valued[k])) key = k;
+    if (key < 0) {
+      // A GUI may send limits we do not know: say so and go on.
+      print("info string go: unknown token %s ignored\n", word);
+      continue;
+    }
+    char value[64];
+    if (!next_word(s, value, sizeof value)) {
+      print("info string go: %s without a value ignored\n", word);
+      break;
+    }
+    i64 v = std::strtoll(value, nullptr, 10);
+    switch (key) {
+      case 0:
+        MaxDepth = std::max<i32>(1, i32(v));
+        break;
+      case 1:
+        AbsoluteTime = std::max<i64>(1, v) * 1000;
+        break;
+      case 2:
+        clock.time[0] = v * 1000;
+        break;
+      case 3:
+        clock.inc[0] = v * 1000;
+        break;
+      case 4:
+        clock.time[1] = v * 1000;
+        break;
+      case 5:
+        clock.inc[1] = v * 1000;
+        break;
+      case 6:
+        clock.movestogo = std::max<i32>(0, i32(v));
+        break;
+      case 7:
+        NodeLimit = u64(std::max<i64>(1, v));
+        break;
+      case 8:
+        MateLimit = std::max<i32>(1, i32(v));
+        break;
+    }
+  }
+  if (SearchMovesGiven) SearchMoves[moves] = 0;
+  set_time_budget(clock, root.white_to_move != 0,
+                  BudgetContext{FreshGame, SearchCount, RootDepth, RootScore});
+}
+
+}  // namespace vornath

@@ -1,0 +1,160 @@
+#include "shell/report.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/make.h"
+#include "board/movetext.h"
+#include "board/validity.h"
+#include "search/search.h"
+#include "search/tt.h"
+#include "shell/driver.h"
+#include "shell/options.h"
+#include "shell/print.h"
+#include "shell/root.h"
+#include "smp/threads.h"
+
+namespace vornath {
+
+namespace {
+
+constexpr int PvMaxMoves = 250;
+constexpr int PvTextSize = 2048;
+constexpr int PvMaxKeys = 256;
+
+bool king_attacked(const Position& pos, bool white) {
+  return (white ? pos.cur->white_checkers : pos.cur->black_checkers) != 0;
+}
+
+bool pseudo_legal(const Position& pos, Move m) { return is_pseudo_legal(pos, m); }
+
+// The line after `first`, walked through the PV hash and the main table;
+// the position is restored before returning.
+void build_pv(Position& pos, Move first, char* out) {
+  u64 keys[PvMaxKeys];
+  Move made[PvMaxMoves + 1];
+  int nkeys = 0, nmade = 0;
+  char* p = out;
+  char text[8];
+  p += std::sprintf(p, "%s ", move_to_text(first, text));
+  keys[nkeys++] = pos.cur->key;
+  make(pos, first);
+  compute_attacks(pos);
+  made[nmade++] = first;
+  int count = 0;
+  for (;;) {
+    const u64 key = pos.cur->key;
+    bool seen = false;
+    for (int i = 0; i < nkeys; ++i) seen |= keys[i] == key;
+    if (seen) break;  // a repetition would loop for ever
+    if (nkeys < PvMaxKeys) keys[nkeys++] = key;
+    Move m = hash_walk_move(key);
+    if (!m || !pseudo_legal(pos, m)) break;
+    if (++count > PvMaxMoves || pos.cur->reversible > 100) break;
+    // The key history and the stack must hold the walk.
+    if (pos.key_count + 2 >= KeyHistorySize) break;
+    bool white = pos.white_to_move;
+    make(pos, m);
+    compute_attacks(pos);
+    // A stale entry may hold a move that leaves the king en prise.
+    if (king_attacked(pos, white)) {
+      unmake(pos, m);
+      break;
+    }
+    made[nmade++] = m;
+    p += std::sprintf(p, "%s ", move_to_text(m, text));
+  }
+  if (p > out) p[-1] = 0;
+  while (nmade) {
+    --nmade;
+    unmake(pos, made[nmade]);
+  }
+}
+
+void score_text(int s, char* out) {
+  if (s > MateReport)
+    std::sprintf(out, "mate %d", (30064 - s) / 128);
+  else if (s < -MateReport)
+    std::sprintf(out, "mate %d", (-s - 30000) / 128);
+  else
+    std::sprintf(out, "cp %d", RootTablebaseDraw ? 0 : s);
+}
+
+}  // namespace
+
+void pv_info_line(Position& pos, i64 elapsed, int alpha, int score, int beta) {
+  // 1. quiet until the output delay has passed
+  if (elapsed < i64(OutputDelay) * 1000) return;
+  OutputStarted = true;
+  // 2.
+  u64 nodes = total_nodes();
+  u64 tbhits = total_tb_hits();
+  i64 ms = elapsed / 1000;
+  i64 nps = ms ? i64(nodes / u64(ms)) * 1000 : 0;
+  // 3. one line from the arguments, or the table the multi-PV search keeps
+  int lines = MultiPV;
+  if (MultiPV == 1 || !MultiPvSearch) {
+    MultiPvTable[0] = MultiPvEntry{RootBestMove, score, alpha, beta, RootDepth};
+    lines = 1;
+  }
+  // 4.
+  char tb[32] = "";
+  if (tbhits) std::snprintf(tb, sizeof tb, " tbhits %llu", (unsigned long long)tbhits);
+  for (int i = 0; i < lines && i < MultiPvTableSize && MultiPvTable[i].move; ++i) {
+    const MultiPvEntry e = MultiPvTable[i];
+    char pv[PvTextSize];
+    build_pv(pos, e.move, pv);
+    char st[32];
+    score_text(e.score, st);
+    const char* bound = e.score <= e.alpha ? " upperbound" : e.score >= e.beta ? " lowerbound" : "";
+    print("info multipv %d time %lld nodes %llu nps %lld%s score %s%s depth %d pv %s\n", i + 1,
+          (long long)ms, (unsigned long long)nodes, (long long)nps, tb, st, bound, e.depth / 2, pv);
+  }
+}
+
+void print_bestmove(Position& root) {
+  // 1.
+  const Move best = RootBestMove;
+  if (!best) {
+    print("bestmove NULL\n");
+    return;
+  }
+  // 2.
+  make(root, best);
+  compute_attacks(root);
+  // 3.
+  if (SendHash) print("hash %lld\n", (long long)root.cur->key);
+  // 4. the expected reply, from the PV hash
+  Move ponder = pv_hash_move(root.cur->key);
+  // 5. or from a few short searches when we will ponder on it
+  if (Ponder && !ponder) {
+    const bool white = root.white_to_move;
+    const bool in_check = king_attacked(root, white);
+    for (int d = 2; d <= 10; d += 2) {
+      if (white)
+        SearchPV<true>(root, -32750, 32750, d, in_check);
+      else
+        SearchPV<false>(root, -32750, 32750, d, in_check);
+    }
+    ponder = root.cur[1].move;
+  }
+  // 6. it must be legal
+  if (ponder) {
+    const bool white = root.white_to_move;
+    if (!pseudo_legal(root, ponder)) {
+      ponder = 0;
+    } else {
+      const Move m = ponder;
+      make(root, m);
+      compute_attacks(root);
+      if (king_attacked(root, white)) ponder = 0;
+      unmake(root, m);
+    }
+  }
+  // 7.
+  unmake(root, best);
+  char b[8], q[8];
+  print("bestmove %s ponder %s\n", move_to_text(best, b), move_to_text(ponder, q));
+}
+
+}  // namespace vornath

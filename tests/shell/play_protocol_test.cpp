@@ -1,0 +1,383 @@
+// Playing over pipes: go limits, holding bestmove, commands during a search,
+// multi-PV, searchmoves, mates, Chess960 castling text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/engine_process.h"
+
+using vornath::testing::EngineProcess;
+
+namespace {
+
+constexpr const char* KingsOnly = "position fen 8/8/8/4k3/8/8/8/4K3 w - - 0 1";
+
+void sync(EngineProcess& e) {
+  e.send("isready");
+  ASSERT_FALSE(e.read_until("readyok", 10000).empty()) << "no readyok";
+}
+
+// The value after `key` in an info line, or -1.
+long long field(const std::string& line, const std::string& key) {
+  std::string k = " " + key + " ";
+  size_t at = line.find(k);
+  if (at == std::string::npos) return -1;
+  return std::stoll(line.substr(at + k.size()));
+}
+
+std::string word_after(const std::string& line, const std::string& key) {
+  std::string k = key + " ";
+  size_t at = line.find(k);
+  if (at == std::string::npos) return "";
+  size_t from = at + k.size();
+  return line.substr(from, line.find(' ', from) - from);
+}
+
+std::string bestmove_of(const std::vector<std::string>& lines) {
+  if (lines.empty()) return "";
+  return word_after(lines.back(), "bestmove");
+}
+
+bool starts(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+
+// Nothing that starts with `prefix` arrives within `ms`.
+void expect_silence(EngineProcess& e, const std::string& prefix, int ms) {
+  std::string line;
+  long until = e.elapsed_ms() + ms;
+  while (e.elapsed_ms() < until) {
+    if (!e.read_line(line, int(std::max(1L, until - e.elapsed_ms())))) continue;
+    EXPECT_FALSE(starts(line, prefix)) << "too early: " << line;
+  }
+}
+
+const std::set<std::string> StartMoves = {"a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4", "d2d3",
+                                          "d2d4", "e2e3", "e2e4", "f2f3", "f2f4", "g2g3", "g2g4",
+                                          "h2h3", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"};
+
+TEST(PlayProtocol, MovetimeAnswersOnTime) {
+  EngineProcess e;
+  sync(e);
+  e.send("position startpos moves e2e4 e7e5");
+  long sent = e.elapsed_ms();
+  e.send("go movetime 1000");
+  auto lines = e.read_until("bestmove", 3000);
+  long took = e.elapsed_ms() - sent;
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(bestmove_of(lines), "NULL");
+  EXPECT_GE(took, 990);
+  EXPECT_LE(took, 1050);
+}
+
+TEST(PlayProtocol, DepthLimitStopsAfterThatIteration) {
+  EngineProcess e;
+  sync(e);
+  e.send("position startpos");
+  e.send("go depth 5");
+  auto lines = e.read_until("bestmove", 20000);
+  ASSERT_FALSE(lines.empty());
+  int deepest = 0;
+  for (const auto& l : lines)
+    if (starts(l, "info multipv")) deepest = std::max<int>(deepest, int(field(l, "depth")));
+  EXPECT_EQ(deepest, 5);
+  EXPECT_TRUE(StartMoves.count(bestmove_of(lines))) << lines.back();
+  for (const auto& l : lines) EXPECT_NE(l, "info depth 6");
+}
+
+TEST(PlayProtocol, InfiniteHoldsBestmoveUntilStop) {
+  EngineProcess e;
+  sync(e);
+  // Kings only: every iteration is over at once, then the engine must wait.
+  e.send(KingsOnly);
+  e.send("go infinite");
+  expect_silence(e, "bestmove", 700);
+  e.send("stop");
+  auto lines = e.read_until("bestmove", 1000);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(bestmove_of(lines), "NULL");
+}
+
+TEST(PlayProtocol, InfiniteSearchStopsOnRequest) {
+  EngineProcess e;
+  sync(e);
+  e.send("position startpos");
+  e.send("go infinite");
+  expect_silence(e, "bestmove", 1000);
+  long sent = e.elapsed_ms();
+  e.send("stop");
+  auto lines = e.read_until("bestmove", 1000);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_LT(e.elapsed_ms() - sent, 200);
+  EXPECT_TRUE(StartMoves.count(bestmove_of(lines)));
+}
+
+TEST(PlayProtocol, PonderHoldsBestmoveUntilPonderhit) {
+  EngineProcess e;
+  sync(e);
+  e.send(KingsOnly);
+  e.send("go ponder wtime 10000 btime 10000");
+  expect_silence(e, "bestmove", 700);
+  e.send("ponderhit");
+  auto lines = e.read_until("bestmove", 1000);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(bestmove_of(lines), "NULL");
+}
+
+TEST(PlayProtocol, PonderhitTurnsPonderingIntoATimedSearch) {
+  EngineProcess e;
+  sync(e);
+  e.send("position startpos moves e2e4");
+  e.send("go ponder wtime 2000 btime 2000");
+  expect_silence(e, "bestmove", 800);
+  long sent = e.elapsed_ms();
+  e.send("ponderhit");
+  // Pondering does not count against the hard limit of 2000 / 4 ms.
+  auto lines = e.read_until("bestmove", 3000);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_LT(e.elapsed_ms() - sent, 700);
+  e.send("go ponder wtime 2000 btime 2000");
+  expect_silence(e, "bestmove", 300);
+  e.send("stop");
+  EXPECT_FALSE(e.read_until("bestmove", 1000).empty());
+}
+
+TEST(PlayProtocol, IsreadyIsAnsweredDuringASearch) {
+  EngineProcess e;
+  sync(e);
+  e.send("position startpos");
+  e.send("go infinite");
+  expect_silence(e, "bestmove", 300);
+  long sent = e.elapsed_ms();
+  e.send("isready");
+  auto lines = e.read_until("readyok", 1000);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_LT(e.elapsed_ms() - sent, 100);
+  for (const auto& l : lines) EXPECT_FALSE(starts(l, "bestmove"));
+  e.send("stop");
+  EXPECT_FALSE(e.read_until("bestmove", 1000).empty());
+}
+
+TEST(PlayProtocol, QuitDuringASearchExitsAfterBestmove) {
+  EngineProcess e;
+  sync(e);
+  e.send("position startpos");
+  e.send("go movetime 20000");
+  expect_silence(e, "bestmove", 300);
+  e.send("quit");
+  auto lines = e.read_until("bestmove", 1000);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(e.wait_exit(2000), 0);
+}
+
+TEST(PlayProtocol, UcinewgameDuringASearchResetsToTheStartPosition) {
+  EngineProcess e;
+  sync(e);
+  e.send("position fen 4k3/8/8/8/8/8/4P3/4K3 b - - 0 1");
+  e.send("go infinite");
+  expect_silence(e, "bestmove", 300);
+  e.send("ucinewgame");
+  auto lines = e.read_until("bestmove", 1000);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_FALSE(StartMoves.count(bestmove_of(lines)));
+  sync(e);
+  e.send("go depth 2");
+  lines = e.read_until("bestmove", 5000);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(StartMoves.count(bestmove_of(lines))) << lines.back();
+}
+
+TEST(PlayProtocol, MultiPvPrintsEveryLineAtEveryDepth) {
+  EngineProcess e;
+  sync(e);
+  e.send("setoption name MultiPV value 3");
+  e.send("position startpos");
+  e.send("go depth 6");
+  auto lines = e.read_until("bestmove", 30000);
+  ASSERT_FALSE(lines.empty());
+  for (int depth = 1; depth <= 6; ++depth) {
+    std::set<std::string> moves;
+    std::set<long long> numbers;
+    for (const auto& l : lines)
+      if (starts(l, "info multipv") && field(l, "depth") == depth) {
+        numbers.insert(field(l, "multipv"));
+        moves.insert(word_after(l, " pv"));
+      }
+    EXPECT_EQ(numbers, (std::set<long long>{1, 2, 3})) << "depth " << depth;
+    EXPECT_GE(moves.size(), 3u) << "depth " << depth;
+  }
+}
+
+TEST(PlayProtocol, SearchmovesRestrictsAnalysis) {
+  EngineProcess e;
+  sync(e);
+  e.send("position startpos");
+  e.send("go depth 6 searchmoves a2a3 h2h3");
+  auto lines = e.read_until("bestmove", 20000);
+  ASSERT_FALSE(lines.empty());
+  std::string best = bestmove_of(lines);
+  EXPECT_TRUE(best == "a2a3" || best == "h2h3") << best;
+  for (const auto& l : lines)
+    if (starts(l, "info multipv")) {
+      std::string first = word_after(l, " pv");
+      EXPECT_TRUE(first == "a2a3" || first == "h2h3") << l;
+    }
+}
+
+TEST(PlayProtocol, NoMovesAnswersNullAtOnce) {
+  struct Case {
+    const char* fen;
+    const char* what;
+  } cases[] = {
+      {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "checkmated"},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "stalemated"},
+  };
+  for (const Case& c : cases) {
+    EngineProcess e;
+    sync(e);
+    e.send(std::string("position fen ") + c.fen);
+    long sent = e.elapsed_ms();
+    e.send("go wtime 10000 btime 10000");
+    auto lines = e.read_until("bestmove", 2000);
+    ASSERT_FALSE(lines.empty()) << c.what;
+    EXPECT_EQ(lines.back(), "bestmove NULL") << c.what;
+    EXPECT_LT(e.elapsed_ms() - sent, 200) << c.what;
+  }
+}
+
+TEST(PlayProtocol, InvalidPositionAnswersNull) {
+  EngineProcess e;
+  sync(e);
+  e.send("position fen 8/8/8/8/8/8/8/8 w - - 0 1");
+  e.send("go depth 3");
+  auto lines = e.read_until("bestmove", 2000);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "bestmove NULL");
+}
+
+TEST(PlayProtocol, UnknownGoTokenIsReportedAndIgnored) {
+  EngineProcess e;
+  sync(e);
+  e.send("position startpos");
+  e.send("go depth 2 wobble");
+  auto lines = e.read_until("bestmove", 5000);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(starts(lines.front(), "info string")) << lines.front();
+  EXPECT_TRUE(StartMoves.count(bestmove_of(lines)));
+}
+
+TEST(PlayProtocol, MateScoresAreInMoves) {
+  struct Case {
+    const char* fen;
+    const char* score;
+  } cases[] = {
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "mate 1"},
+      {"7k/8/6K1/8/8/8/8/R7 b - - 0 1", "mate -1"},
+      {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "mate 2"},
+      {"k7/8/2K5/8/8/8/8/7R w - - 0 1", "mate 2"},
+  };
+  for (const Case& c : cases) {
+    EngineProcess e;
+    sync(e);
+    e.send(std::string("position fen ") + c.fen);
+    e.send("go depth 8");
+    auto lines = e.read_until("bestmove", 20000);
+    ASSERT_GE(lines.size(), 2u) << c.fen;
+    const std::string& last = lines[lines.size() - 2];
+    EXPECT_NE(last.find(std::string(" score ") + c.score + " "), std::string::npos) << last;
+  }
+}
+
+TEST(PlayProtocol, NodeLimitStopsNearIt) {
+  EngineProcess e;
+  sync(e);
+  e.send("position startpos");
+  e.send("go nodes 20000");
+  auto lines = e.read_until("bestmove", 20000);
+  ASSERT_GE(lines.size(), 2u);
+  long long nodes = field(lines[lines.size() - 2], "nodes");
+  EXPECT_GE(nodes, 20000);
+  EXPECT_LE(nodes, 40000);
+}
+
+TEST(PlayProtocol, OutputDelaySilencesEarlyLines) {
+  EngineProcess e;
+  sync(e);
+  e.send("setoption name OutputDelay value 1000");
+  sync(e);
+  e.send("position startpos");
+  long sent = e.elapsed_ms();
+  e.send("go movetime 1500");
+  std::string line;
+  int infos = 0;
+  while (e.read_line(line, 3000)) {
+    if (starts(line, "info")) {
+      ++infos;
+      EXPECT_GE(e.elapsed_ms() - sent, 1000) << line;
+    }
+    if (starts(line, "bestmove")) break;
+  }
+  EXPECT_TRUE(starts(line, "bestmove"));
+  EXPECT_GT(infos, 0);
+}
+
+TEST(PlayProtocol, Chess960CastlingIsKingTakesRook) {
+  EngineProcess e;
+  sync(e);
+  e.send("setoption name UCI_Chess960 value true");
+  e.send("position fen r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w HAha - 0 1");
+  e.send("go depth 4 searchmoves e1h1 e1a1");
+  auto lines = e.read_until("bestmove", 10000);
+  ASSERT_FALSE(lines.empty());
+  std::string best = bestmove_of(lines);
+  EXPECT_TRUE(best == "e1h1" || best == "e1a1") << best;
+}
+
+TEST(PlayProtocol, RepeatedSearchGivesTheSameNodeCount) {
+  EngineProcess e;
+  sync(e);
+  long long counts[2];
+  for (long long& n : counts) {
+    e.send("ucinewgame");
+    e.send("position startpos moves d2d4 g8f6");
+    e.send("go depth 8");
+    auto lines = e.read_until("bestmove", 30000);
+    ASSERT_GE(lines.size(), 2u);
+    n = field(lines[lines.size() - 2], "nodes");
+  }
+  EXPECT_GT(counts[0], 0);
+  EXPECT_EQ(counts[0], counts[1]);
+}
+
+TEST(PlayProtocol, BenchmarkReportsEveryPosition) {
+  EngineProcess e;
+  sync(e);
+  e.send("benchmark go depth 2");
+  auto lines = e.read_until("Total NPS", 60000);
+  ASSERT_FALSE(lines.empty());
+  int positions = 0;
+  for (const auto& l : lines) positions += starts(l, "Position ");
+  EXPECT_EQ(positions, 16);
+  EXPECT_TRUE(starts(lines[lines.size() - 2], "Total Nodes: "));
+}
+
+// The time checks read input on the timer thread, so the input poller must
+// report a line only once its line feed has arrived. Run it with
+// --gtest_also_run_disabled_tests once the poller does.
+TEST(PlayProtocol, DISABLED_PartialInputLineDoesNotStallTheClock) {
+  EngineProcess e;
+  sync(e);
+  e.send("position startpos");
+  long sent = e.elapsed_ms();
+  e.send("go movetime 1000");
+  expect_silence(e, "bestmove", 200);
+  e.send_raw("isre");  // the rest of the line comes late
+  auto lines = e.read_until("bestmove", 3000);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_LE(e.elapsed_ms() - sent, 1050);
+  e.send_raw("ady\n");
+  EXPECT_FALSE(e.read_until("readyok", 2000).empty());
+}
+
+}  // namespace
