@@ -9,8 +9,10 @@
 #include "board/movegen.h"
 #include "board/movetext.h"
 #include "board/tables.h"
+#include "shell/driver.h"
 #include "shell/hooks.h"
 #include "shell/print.h"
+#include "tablebase/tablebase.h"
 
 namespace vornath {
 
@@ -445,6 +447,8 @@ bool apply_moves(Position& pos, const char* text) {
 }
 
 void position_command(Position& pos, const char* text) {
+  // 1. the evaluation may probe bitbases again
+  TablebaseUse = 1;
   // 2. where the move list starts, if there is one
   const char* moves = std::strstr(text, "moves");
   // 3. the position
@@ -525,7 +529,9 @@ void reset_game(Position& pos, bool full) {
     const int code = back[f] == WBD ? BBL : back[f] == WBL ? BBD : back[f] + 8;
     pos.board[56 + f] = u8(code);
   }
-  // 3.
+  // 3. what the search driver carries from one search to the next
+  PreviousDepth = 1000;
+  InstantMoveAllowed = false;
   FreshGame = true;
   pos.key_count = 0;
   setup_castling();
@@ -539,6 +545,7 @@ void reset_game(Position& pos, bool full) {
     ClearWdlHash();
     ClearHistory();
     ClearGains();
+    tb_reset_counters();
   }
 }
 

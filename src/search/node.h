@@ -100,9 +100,10 @@ inline bool kind_plain_or_castle(Move m) { return move_kind(m) <= KindCastle; }
 inline bool quiet_after(const PlyState* child, Move m) {
   return child->captured == 0 && move_kind(m) != KindEnPassant && !is_promotion(m);
 }
-// The same test before the move is made.
+// The same test before the move is made (a Chess960 castling lands on its own rook).
 inline bool quiet_before(const Position& pos, Move m) {
-  return pos.board[move_to(m)] == Empty && move_kind(m) != KindEnPassant && !is_promotion(m);
+  return (pos.board[move_to(m)] == Empty || move_kind(m) == KindCastle) &&
+         move_kind(m) != KindEnPassant && !is_promotion(m);
 }
 
 inline int gain_of(const Position& pos, Move m) {

@@ -3,15 +3,7 @@
 #include "search/node.h"
 #include "search/order.h"
 #include "smp/split_stub.h"
-
-// The go command's no-clock flag lives with the time control.
-#if __has_include("shell/go.h")
-#include "shell/go.h"
-#else
-namespace vornath {
-constexpr bool AnalysisMode = false;
-}
-#endif
+#include "shell/go.h"  // AnalysisMode: no clock
 
 namespace vornath {
 

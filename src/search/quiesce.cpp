@@ -281,9 +281,18 @@ int QuiescePV(Position& pos, int alpha, int beta, int qdepth) {
         hash_move = e.move;
         hash_depth = e.lower_depth;
       }
-      if (e.flags & ExactPV) return e.upper_value;
-      if (e.lower_depth != 0 && e.lower_value >= beta) return e.lower_value;
-      if (e.upper_depth != 0 && e.upper_value <= alpha) return e.upper_value;
+      // a cutoff marks the entry as used by this search
+      int v;
+      if (e.flags & ExactPV)
+        v = e.upper_value;
+      else if (e.lower_depth != 0 && e.lower_value >= beta)
+        v = e.lower_value;
+      else if (e.upper_depth != 0 && e.upper_value <= alpha)
+        v = e.upper_value;
+      else
+        continue;
+      refresh_age(b[i], pos);
+      return v;
     }
   }
 
@@ -422,9 +431,18 @@ int QuiescePVCheck(Position& pos, int alpha, int beta, int qdepth) {
         hash_move = e.move;
         hash_depth = e.lower_depth;
       }
-      if (e.flags & ExactPV) return e.upper_value;
-      if (e.lower_depth != 0 && e.lower_value >= beta) return e.lower_value;
-      if (e.upper_depth != 0 && e.upper_value <= alpha) return e.upper_value;
+      // a cutoff marks the entry as used by this search
+      int v;
+      if (e.flags & ExactPV)
+        v = e.upper_value;
+      else if (e.lower_depth != 0 && e.lower_value >= beta)
+        v = e.lower_value;
+      else if (e.upper_depth != 0 && e.upper_value <= alpha)
+        v = e.upper_value;
+      else
+        continue;
+      refresh_age(b[i], pos);
+      return v;
     }
   }
 

@@ -1,5 +1,4 @@
-// Diagnostics: the benchmark over sixteen fixed positions and the
-// tablebase main line.
+// The benchmark: sixteen fixed positions searched with one go text.
 #include <cstdio>
 #include <cstring>
 
@@ -36,38 +35,6 @@ const char BenchmarkPositions[16][128] = {
     "3rr1k1/p4pbp/2bN1p2/8/2B3P1/2P3Bn/P2N4/3R1K2 b - - 1 38",
 };
 
-constexpr const char* MainLineFailure = "info string Failure in main_line\n";
-
-// Leaves the tablebase line from pos in the state stack, ended by a 0 move.
-void main_line_walk(Position& pos) {
-  pos.cur[1].move = 0;
-  compute_attacks(pos);
-  int code;
-  if (!omni_probe(pos, code)) {
-    print("%s", MainLineFailure);
-    return;
-  }
-  Move m;
-  int reply_code, flag;
-  if (tb_best_move(pos, m, reply_code, flag)) {
-    m = move_id(m);
-    pos.key_count = 0;
-    make(pos, m);
-    pos.key_count = 1;
-    if (code == 2) {
-      // A drawn position ends the line after one move.
-      pos.cur[1].move = 0;
-    } else {
-      main_line_walk(pos);
-    }
-    unmake(pos, m);
-    pos.key_count = 1;
-  } else {
-    pos.cur[1].move = 0;
-    pos.key_count = 0;
-  }
-}
-
 }  // namespace
 
 void benchmark_command(Position& root, const char* gotext) {
@@ -100,24 +67,6 @@ void benchmark_command(Position& root, const char* gotext) {
   long long nps = time_total > 0 ? node_total * 1000 / time_total * 1000 : 0;
   std::printf("Total NPS: %lld\n", nps);
   std::fflush(stdout);
-}
-
-void mainline_command(Position& root) {
-  main_line_walk(root);
-  int code;
-  if (!omni_probe(root, code) || code == 0) {
-    print("%s", MainLineFailure);
-    return;
-  }
-  char line[4096];
-  int n = std::snprintf(line, sizeof line, "mainline (%c", code == 1 ? 'W' : code == 2 ? 'D' : 'L');
-  if (code >= 3) n += std::snprintf(line + n, sizeof line - n, "%d", code - 3);
-  n += std::snprintf(line + n, sizeof line - n, "): ");
-  char text[8];
-  for (PlyState* r = root.cur + 1; r < root.stack + StackSize && r->move; ++r)
-    if (n < int(sizeof line) - 8)
-      n += std::snprintf(line + n, sizeof line - n, "%s ", move_to_text(r->move, text));
-  print("%s\n", line);
 }
 
 }  // namespace vornath

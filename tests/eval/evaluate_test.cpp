@@ -16,6 +16,7 @@
 #include "eval/king_safety.h"
 #include "eval/masks.h"
 #include "eval/pieces.h"
+#include "eval/tablebase_link.h"
 #include "shell/options.h"
 
 using namespace vornath;
@@ -118,6 +119,13 @@ TEST(Evaluate, WhitePieceTermsByHand) {
       // rank 8 with the king there (5, 10); open file (23, 16)
       {"R3k3/8/8/8/8/8/8/4K3 b - - 0 1", score_pair(5 + 23, 10 + 16), score_pair(2 * 11, 3 * 11),
        65536 + 25},
+      // a bishop where no black pawn can reach it but with no pawn of its own defending it
+      // gets no outpost term; it hits f7 of the king zone and c6 b7 a8 e6 f7 g8 ahead
+      {"4k3/8/8/3B4/8/8/8/4K3 w - - 0 1", 0, score_pair(5 * 6, 5 * 6), 65536 + 15},
+      // defended by e4 and hitting f7 of the zone: the outpost (4, 6); e4 stands on the
+      // bishop's colour with weight 5: -(5, 5)
+      {"4k3/8/8/3B4/4P3/8/8/4K3 w - - 0 1", score_pair(4, 6) - score_pair(5, 5),
+       score_pair(5 * 6, 5 * 6), 65536 + 15},
   };
   for (const Case& k : cases) {
     TestPosition tp;
@@ -137,6 +145,90 @@ TEST(Evaluate, WhitePieceTermsByHand) {
     EXPECT_EQ(c.mob, k.mob) << k.fen;
     EXPECT_EQ(c.attack_on_black, k.attack_on_black) << k.fen;
   }
+}
+
+TEST(Evaluate, FailedProbeIsNotCached) {
+  PrivateCaches caches;
+  TestPosition tp;
+  ASSERT_TRUE(tp.set("4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1"));
+  const u64 key = tp.pos.cur->key;
+  auto cached = [&] { return ((key ^ *eval_slot(key)) & EvalCacheKeyMask) == 0; };
+  const u8 loaded = WdlLoaded, use = TablebaseUse;
+  const i32 men = MaxWdlPieces;
+  WdlLoaded = 1;
+  TablebaseUse = 1;
+  // four men within reach of the tables: the probe is made, no table answers, nothing is stored
+  MaxWdlPieces = 5;
+  evaluate(tp.pos, EvalNoLow, EvalNoHigh, 0, 0);
+  EXPECT_FALSE(cached());
+  const int value = tp.pos.cur->eval;
+  EXPECT_EQ(tp.pos.cur->eval_stage, 0);
+  EXPECT_EQ(tp.pos.cur->eval_complete, 0);
+  // too many men for the tables, or too little depth left: no probe, so the value is stored
+  MaxWdlPieces = 3;
+  evaluate(tp.pos, EvalNoLow, EvalNoHigh, 0, 0);
+  EXPECT_TRUE(cached());
+  EXPECT_EQ(i16(*eval_slot(key) & 0xFFFF), value);
+  caches.clear();
+  MaxWdlPieces = 5;
+  evaluate(tp.pos, EvalNoLow, EvalNoHigh, 0, WdlWeakProbeDepthHalfPly - 1);
+  EXPECT_TRUE(cached());
+  WdlLoaded = loaded;
+  TablebaseUse = use;
+  MaxWdlPieces = men;
+}
+
+TEST(Evaluate, NoLazyExitForCornerMatesAndOneFilePawnsWithAMinor) {
+  PrivateCaches caches;
+  TestPosition tp;
+  struct Case {
+    const char* fen;
+    Move move;  // a quiet move from the position
+    bool lazy;
+  } cases[] = {
+      {"7k/8/8/8/8/8/8/2BNK3 w - - 0 1", make_move(E1, F2), false},       // CornerMate
+      {"4k3/4p3/8/8/8/8/4P3/2B1K3 w - - 0 1", make_move(E1, F2), false},  // white: one file
+      {"4k3/4p3/8/8/8/8/3PP3/2B1K3 w - - 0 1", make_move(E1, F1), true},  // two files
+      {"2b1k3/4p3/8/8/8/8/4P3/4K3 b - - 0 1", make_move(E8, F8), false},  // black: one file
+      {"2b1k3/3pp3/8/8/8/8/4P3/4K3 b - - 0 1", make_move(E8, F8), true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(tp.set(c.fen)) << c.fen;
+    caches.clear();
+    evaluate(tp.pos, EvalNoLow, EvalNoHigh, 0, 0);
+    make(tp.pos, c.move);
+    // a window far from any score: taken whenever the lazy exit is allowed
+    evaluate(tp.pos, 20000, 20001, u16(c.move), 0);
+    EXPECT_EQ(tp.pos.cur->eval_stage != 0, c.lazy) << c.fen;
+    unmake(tp.pos, c.move);
+  }
+}
+
+TEST(Evaluate, PawnEndingResultSkipsTheNextGainUpdate) {
+  PrivateCaches caches;
+  TestPosition tp;
+  ClearGains();
+  const Move promote = make_move(E7, E8, KindPromoQ), step = make_move(E1, D1);
+  ASSERT_TRUE(tp.set("8/4P3/8/8/8/8/k7/4K3 w - - 0 1"));
+  evaluate(tp.pos, EvalNoLow, EvalNoHigh, 0, 0);
+  EXPECT_EQ(tp.pos.cur->eval_stage, 1);
+  EXPECT_EQ(tp.pos.cur->positional, 0);
+  EXPECT_NE(tp.pos.cur->eval, 0);
+  // the promotion leads to a full evaluation, whose gain update the pawn ending's stage suppresses
+  make(tp.pos, promote);
+  evaluate(tp.pos, EvalNoLow, EvalNoHigh, u16(promote), 0);
+  EXPECT_EQ(tp.pos.cur->eval_stage, 0);
+  EXPECT_NE(tp.pos.cur->positional, 0);
+  EXPECT_EQ(gain_at(0, WQ, promote & 0xFFF), 0);
+  // after a full evaluation the next quiet move updates its entry
+  make(tp.pos, make_move(A2, B2));
+  evaluate(tp.pos, EvalNoLow, EvalNoHigh, u16(make_move(A2, B2)), 0);
+  make(tp.pos, step);
+  const int before = tp.pos.cur[-1].positional;
+  evaluate(tp.pos, EvalNoLow, EvalNoHigh, u16(step), 0);
+  const int g = tp.pos.cur->positional - before;
+  EXPECT_EQ(gain_at(0, WK, step & 0xFFF), g >= 0 ? g : -1);
+  ClearGains();
 }
 
 TEST(Evaluate, FiftyMoveScaling) {

@@ -1,6 +1,8 @@
 // The operating-system layer: processors, clock, threads, events, libraries
 // and the input poll.
 #include <gtest/gtest.h>
+
+#include <string>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,6 +116,13 @@ TEST(Platform, InputPollSeesBytesAndTheEndOfAPipe) {
     if (!input_waiting()) return 5;
     if (input_read_byte() != 'b' || input_read_byte() != '\n') return 6;
     if (input_waiting()) return 7;
+    // half a line is not input yet: reading it would block the time checks
+    if (write(writer, "is", 2) != 2) return 11;
+    if (input_waiting()) return 12;
+    if (write(writer, "ready\n", 6) != 6) return 13;
+    if (!input_waiting()) return 14;
+    for (char c : std::string("isready\n"))
+      if (input_read_byte() != c) return 15;
     close(writer);  // a closed pipe counts as input so the reader sees the end
     if (!input_waiting()) return 8;
     if (input_read_byte() != InputEnd) return 9;

@@ -177,3 +177,91 @@ TEST(SearchHistory, BonusDecreaseAndKillers) {
 
 }  // namespace
 }  // namespace vornath::test
+
+namespace vornath::test {
+namespace {
+
+// The slot of `key` whose lower or upper bound has `depth`, or an empty slot.
+HashSlot slot_at_depth(u64 key, int depth) {
+  HashEntry* b = hash_bucket(key);
+  for (int i = 0; i < BucketSize; ++i) {
+    HashSlot s = hash_read(b[i]);
+    if (s.check == hash_check(key) && (s.lower_depth == depth || s.upper_depth == depth)) return s;
+  }
+  return HashSlot{};
+}
+
+// Nodes of a zero-window search with the null-move verification on or off.
+u64 nodes_with_verification(SearchBoard& b, const char* fen, bool all, int margin, int depth,
+                            bool verify) {
+  clear_all_tables();
+  b.set(fen);
+  const u8 saved = VerifyNullMove;
+  VerifyNullMove = verify;
+  const int beta = b.pos.cur->eval - margin;
+  if (all)
+    b.all(beta, depth);
+  else
+    b.cut(beta, depth);
+  VerifyNullMove = saved;
+  return b.pos.nodes;
+}
+
+TEST(SearchNullMove, VerificationSearchesTheNodeAgain) {
+  // 100 above the bound: R = 11, so depth 22 gives a CUT/ALL null child at 11
+  // and a low-depth verification at 9.
+  const char* fen = "4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1";
+  for (bool all : {true, false}) {
+    SearchBoard b;
+    const u64 off = nodes_with_verification(b, fen, all, 100, 22, false);
+    const u64 on = nodes_with_verification(b, fen, all, 100, 22, true);
+    EXPECT_GT(on, off) << (all ? "ALL" : "CUT");
+    // The fail high is stored without a move, the ALL node's with its origin mark.
+    const HashSlot s = slot_at_depth(b.pos.cur->key, 22);
+    EXPECT_EQ(s.lower_depth, 22);
+    EXPECT_EQ(s.move, 0);
+    EXPECT_EQ((s.flags & LowerFromALL) != 0, all);
+  }
+}
+
+TEST(SearchNullMove, NeverWithKingAndPawnsOnly) {
+  // Far ahead, but with only pawns the side has no null move: the option changes nothing.
+  const char* fen = "4k3/pp6/8/8/8/8/PPPPP3/4K3 w - - 0 1";
+  for (bool all : {true, false}) {
+    SearchBoard b;
+    const u64 off = nodes_with_verification(b, fen, all, 100, 14, false);
+    const u64 on = nodes_with_verification(b, fen, all, 100, 14, true);
+    EXPECT_EQ(on, off) << (all ? "ALL" : "CUT");
+    EXPECT_GT(on, 0u);
+  }
+}
+
+TEST(SearchReverseMove, SkippedOnlyAboveZero) {
+  // After Kg1-h1 (made before the root, so the root record keeps it) and
+  // Ka8-b8, white's only legal move is Kh1-g1 back.
+  const char* fen = "k7/8/8/p3b3/P7/4n3/8/6K1 w - - 0 1";
+  SearchBoard b;
+  auto reach = [&] {
+    clear_all_tables();
+    b.set(fen, "g1h1");
+    const Move m = b.parse("a8b8") & 0x7fff;
+    make(b.pos, m);
+    evaluate(b.pos, EvalNoLow, EvalNoHigh, u16(m), 4);
+    b.pos.nodes = 0;
+  };
+  reach();
+  ASSERT_EQ(b.legal_moves().size(), 1u);
+  // A positive bound: the move is not searched and counts as a value of 0.
+  EXPECT_EQ(b.pv(1, 100, 4), 0);
+  EXPECT_EQ(b.pos.nodes, 0u);
+  const HashSlot s = slot_at_depth(b.pos.cur->key, 4);
+  EXPECT_EQ(s.upper_value, 0);
+  EXPECT_TRUE(s.flags & UpperFromPV);
+  // At or below zero it is searched like any other move.
+  reach();
+  EXPECT_LT(b.pv(0, 100, 4), 0);
+  EXPECT_GT(b.pos.nodes, 0u);
+}
+
+}  // namespace
+}  // namespace vornath::test

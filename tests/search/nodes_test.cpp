@@ -3,6 +3,8 @@
 // exact PV entries and the exclusion key.
 #include "search/search_fixture.h"
 
+#include "shell/go.h"
+
 namespace vornath::test {
 namespace {
 
@@ -158,6 +160,46 @@ TEST(QuiescePVNode, ExactEntryAnswersAtAnyDepth) {
   EXPECT_EQ(b.pos.nodes, 0u);
 }
 
+// Bounds that end a PV quiescence node mark their entry as used by the
+// running search; the zero-window quiescence leaves the age alone.
+TEST(QuiescePVNode, CutoffsRefreshTheEntryAge) {
+  struct Case {
+    const char* what;
+    int flags;  // 0 lower bound, 1 upper bound, 2 exact
+    int value;
+  };
+  const Case cases[] = {{"exact", 2, 40}, {"lower", 0, 700}, {"upper", 1, -700}};
+  const char* fens[] = {Start, "4k3/8/8/8/8/8/8/R3K2r w - - 0 1"};  // quiet and in check
+  for (const char* fen : fens) {
+    for (const Case& c : cases) {
+      clear_all_tables();
+      SearchBoard b;
+      b.set(fen);
+      const u64 key = b.pos.cur->key;
+      const u8 old_age = u8(b.pos.cur->tt_age - 3);
+      if (c.flags == 2)
+        HashStoreExact(key, 0, 1, c.value, ExactPV, 0, old_age);
+      else if (c.flags == 0)
+        HashStoreLower(key, 0, 1, c.value, 0, 0, old_age);
+      else
+        HashStoreUpper(key, 1, c.value, 0, 0, old_age);
+      EXPECT_EQ(b.quiesce_pv(-500, 500), c.value) << c.what << " " << fen;
+      EXPECT_EQ(b.pos.nodes, 0u);
+      EXPECT_EQ(slot_for(key).age, b.pos.cur->tt_age) << c.what << " " << fen;
+      if (c.flags == 2) continue;
+      // The zero-window twin answers from the same bound without touching it.
+      clear_all_tables();
+      b.set(fen);
+      if (c.flags == 0)
+        HashStoreLower(key, 0, 1, c.value, 0, 0, old_age);
+      else
+        HashStoreUpper(key, 1, c.value, 0, 0, old_age);
+      EXPECT_EQ(b.quiesce(c.flags == 0 ? 500 : -500), c.value) << c.what << " " << fen;
+      EXPECT_EQ(slot_for(key).age, old_age) << c.what << " " << fen;
+    }
+  }
+}
+
 TEST(SearchPVNode, ExactEntryDeepEnoughEndsTheNode) {
   clear_all_tables();
   SearchBoard b;
@@ -168,6 +210,26 @@ TEST(SearchPVNode, ExactEntryDeepEnoughEndsTheNode) {
   EXPECT_EQ(b.pos.nodes, 0u);
   b.pv(-1000, 1000, 6);  // deeper than the entry: searched
   EXPECT_GT(b.pos.nodes, 0u);
+}
+
+TEST(SearchPVNode, AnalysisWithoutClockLooksPastExactEntries) {
+  clear_all_tables();
+  SearchBoard b;
+  b.set(Start);
+  HashStoreExact(b.pos.cur->key, make_move(E2, E4), 4, 77, ExactPV, 0, b.pos.cur->tt_age);
+  AnalysisMode = true;
+  TryPVinAnalysis = 1;
+  b.pv(-1000, 1000, 4);
+  EXPECT_GT(b.pos.nodes, 0u);
+  // Without TryPVinAnalysis the entry answers as in a game.
+  clear_all_tables();
+  b.set(Start);
+  HashStoreExact(b.pos.cur->key, make_move(E2, E4), 4, 77, ExactPV, 0, b.pos.cur->tt_age);
+  TryPVinAnalysis = 0;
+  EXPECT_EQ(b.pv(-1000, 1000, 4), 77);
+  EXPECT_EQ(b.pos.nodes, 0u);
+  AnalysisMode = false;
+  TryPVinAnalysis = 1;
 }
 
 TEST(SearchPVNode, OnlyBoundsOfPVOriginCut) {

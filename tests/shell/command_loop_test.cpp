@@ -131,6 +131,9 @@ TEST(CommandLoop, OverlongLineIsCutNotSplit) {
   engine.send("setoption name TessoWdlBulkLoadThisName value " + std::string(100000, 'v'));
   ASSERT_TRUE(engine.read_line(reply, 10000));
   EXPECT_EQ(reply, "info string Optional TessoWdlBulkLoadThisName " + std::string(1023, 'v'));
+  // without a tablebase library the handler reports that it is unbound
+  ASSERT_TRUE(engine.read_line(reply, 10000));
+  EXPECT_EQ(reply, "TessoBaseLibrary buys not in consist");
   EXPECT_TRUE(lines_before_readyok(engine).empty());
 }
 

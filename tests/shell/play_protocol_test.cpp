@@ -402,9 +402,8 @@ TEST(PlayProtocol, SendHashAndPonderMove) {
 }
 
 // The time checks read input on the timer thread, so the input poller must
-// report a line only once its line feed has arrived. Run it with
-// --gtest_also_run_disabled_tests once the poller does.
-TEST(PlayProtocol, DISABLED_PartialInputLineDoesNotStallTheClock) {
+// report a line only once its line feed has arrived.
+TEST(PlayProtocol, PartialInputLineDoesNotStallTheClock) {
   EngineProcess e;
   sync(e);
   e.send("position startpos");

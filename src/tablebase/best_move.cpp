@@ -1,0 +1,152 @@
+// The move the distance tables recommend, and the root answered from them
+// before a search starts.
+#include "board/make.h"
+#include "board/movegen.h"
+#include "board/movetext.h"
+#include "eval/evaluate.h"
+#include "shell/print.h"
+#include "tablebase/tablebase.h"
+
+namespace vornath {
+
+namespace {
+
+// The root is evaluated under an altered key so that its cache entry is its own.
+constexpr u64 RootEvalKeyMix = 0xFA73E65B089C41D2ULL;
+
+// A line may go two plies deeper than the position asked about.
+inline bool stack_room(const Position& pos) { return pos.cur + 3 < pos.stack + StackSize; }
+
+struct TablebaseMove {
+  Move move;
+  int code;
+  int flag;
+};
+
+bool find_best_move(Position& pos, TablebaseMove& best) {
+  // 1.
+  int c = 0;
+  if (pos.cur->castling || !stack_room(pos) || !omni_probe(pos, c) || c == OmniMated) return false;
+
+  // 2.
+  Move list[MoveListSize];
+  const bool white = pos.white_to_move;
+  const bool in_check = white ? pos.cur->white_checkers : pos.cur->black_checkers;
+  if (in_check)
+    gen_evasions(pos, list, ~0ULL);
+  else
+    gen_ordinary(pos, gen_captures(pos, list, ~0ULL));
+  int longest = 0, quickest = 255;
+  bool found = false;
+
+  // 3.
+  for (const Move* p = list; *p; p++) {
+    const Move m = move_id(*p);
+    pos.key_count = 0;
+    make(pos, m);
+    pos.key_count = 1;
+    compute_attacks(pos);
+    if (white ? pos.cur->white_checkers : pos.cur->black_checkers) {
+      unmake(pos, m);
+      continue;
+    }
+    int k = 0;
+    if (!omni_probe(pos, k)) {
+      unmake(pos, m);
+      return false;
+    }
+    const int captured = pos.cur->captured;
+    const bool special = move_kind(m) != KindNormal;
+    if (c >= OmniMated) {
+      // lost: resist longest, preferring quiet moves met by quiet replies
+      TablebaseMove reply;
+      if (!find_best_move(pos, reply)) {
+        unmake(pos, m);
+        return false;
+      }
+      const bool quiet =
+          !captured && !special && !reply.flag && move_kind(reply.move) == KindNormal;
+      if (longest < reply.code && (quiet || c < 5)) {
+        best = {m, reply.code, captured};
+        longest = reply.code;
+        found = true;
+      }
+    }
+    unmake(pos, m);
+    if (c == OmniDraw && k == OmniDraw) {
+      best = {m, OmniDraw, 0};
+      return true;
+    }
+    if (c == OmniWin && k >= OmniMated) {
+      // won: a capture or special move converts at once, else mate quickest
+      if (captured || special) {
+        best = {m, k, 1};
+        return true;
+      }
+      if (k < quickest) {
+        best = {m, k, 0};
+        quickest = k;
+        found = true;
+      }
+    }
+  }
+  // 4. (no move found: nothing to recommend)
+  return found;
+}
+
+}  // namespace
+
+bool tb_best_move(Position& pos, Move& move, int& code, int& flag) {
+  TablebaseMove best;
+  if (!find_best_move(pos, best)) return false;
+  move = best.move;
+  code = best.code;
+  flag = best.flag;
+  return true;
+}
+
+bool resolve_root(Position& pos, Move& best_move) {
+  // 1. evaluate the root, probing the bitbases
+  store_relaxed(TablebaseUse, u8(1));
+  PlyState* st = pos.cur;
+  st->key ^= RootEvalKeyMix;
+  evaluate(pos, EvalNoLow, EvalNoHigh, 0, 255);
+  st->key ^= RootEvalKeyMix;
+
+  // 2. a definite root needs no probes below it
+  store_relaxed(TablebaseUse, u8(st->eval_complete ? 0 : 1));
+
+  // 3.
+  if (!load_relaxed(OmniRegistered)) return false;
+  const Bitboard* bb = pos.bitboards;
+  if (popcount(bb[Occupied] ^ (bb[WP] & (bb[BP] >> 8))) > 6) return false;
+  int c = 0;
+  if (!omni_probe(pos, c)) return false;
+  // The walk reuses the first repetition slot; the search needs the keys as they were.
+  const u64 saved_count = pos.key_count, saved_key = pos.key_history[1];
+  TablebaseMove best;
+  const bool found = find_best_move(pos, best);
+  pos.key_count = saved_count;
+  pos.key_history[1] = saved_key;
+  if (!found) return false;
+
+  // 4.
+  char text[8];
+  move_to_text(best.move, text);
+  const int hits = int(u32(pos.tb_hits));
+  const int men = popcount(bb[Occupied]);
+  if (c == OmniDraw)
+    print("info multipv 1 depth 0 score cp 0 tbhits %d pv %s\n", hits, text);
+  else if (c == OmniWin)
+    print("info multipv 1 depth 0 score cp %d tbhits %d pv %s\n", 28000 - 1000 * men - best.code,
+          hits, text);
+  else if (c >= OmniMated)
+    print("info multipv 1 depth 0 score cp %d tbhits %d pv %s\n", best.code + 1000 * men - 28000,
+          hits, text);
+  else
+    return false;
+  best_move = best.move;
+  return true;
+}
+
+}  // namespace vornath

@@ -1,0 +1,84 @@
+// Run-time binding of the tablebase library and the calls the search driver makes.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/library.h"
+#include "shell/hooks.h"
+#include "shell/options.h"
+#include "shell/print.h"
+#include "tablebase/library_calls.h"
+
+namespace vornath {
+
+u8 TablebaseBound = 0;
+u8 OmniRegistered = 0;
+u8 WeakLoadAlways = 1;
+void* TablebaseFunctions[ExportCount];
+char LoadedLibraryName[OptionTextSize];
+
+bool guarded(TablebaseExport e) {
+  if (load_relaxed(TablebaseBound) && TablebaseFunctions[e]) return true;
+  print("TessoBaseLibrary buys not in consist\n");
+  return false;
+}
+
+bool bind_tablebase_library(const char* file) {
+  store_relaxed(TablebaseBound, u8(0));
+  // An earlier library stays loaded: nothing calls it while unbound.
+  Library lib = library_open(file);
+  if (!lib) {
+    print("%s not detected\n", file);
+    return false;
+  }
+  print("%s found (file name), to do dynamic load functions\n", file);
+  for (int e = 0; e < ExportCount; e++) TablebaseFunctions[e] = library_symbol(lib, ExportNames[e]);
+  store_relaxed(TablebaseBound, u8(1));
+  if (guarded(SetWeakProbeLoading)) export_fn<IntArgFn>(SetWeakProbeLoading)(1);
+  std::memcpy(LoadedLibraryName, TessoBaseDynamicLibraryFile, OptionTextSize);
+  LoadedLibraryName[OptionTextSize - 1] = 0;
+  return true;
+}
+
+void bind_at_startup() {
+  std::printf("TessoBaseLib Dynamic_Link\n");
+  std::fflush(stdout);
+  if (!bind_tablebase_library(StartupLibraryNames[0]) &&
+      !bind_tablebase_library(StartupLibraryNames[1]))
+    return;
+  if (guarded(LibStartUp)) export_fn<IntArgFn>(LibStartUp)(1);
+  char version[24] = {};
+  if (guarded(LibraryVersion)) export_fn<VersionFn>(LibraryVersion)(version);
+  version[sizeof version - 1] = 0;
+  std::printf("TessoBaseLib Version %s (dynamic)\n", version);
+  std::fflush(stdout);
+}
+
+// The start-up step of the shell.
+void bind_tablebase_library() { bind_at_startup(); }
+
+int tb_max_wdl_pieces() {
+  // Asked at every search start: an unbound library answers 0 without a message.
+  if (!load_relaxed(WdlLoaded) || !load_relaxed(TablebaseBound)) return 0;
+  CountFn f = export_fn<CountFn>(MaximumWdlPieces);
+  return f ? f() : 0;
+}
+
+// The driver's and the new game's own calls stay silent without a library:
+// nobody asked for tables, so an error line at every go would be noise.
+static bool bound(TablebaseExport e) {
+  return load_relaxed(TablebaseBound) && TablebaseFunctions[e];
+}
+
+void tb_allow_loader() {
+  if (bound(ResumeTableLoader)) export_fn<VoidFn>(ResumeTableLoader)();
+}
+
+void tb_pause_loader() {
+  if (bound(SuspendTableLoader)) export_fn<VoidFn>(SuspendTableLoader)();
+}
+
+void tb_reset_counters() {
+  if (bound(ResetWdlCounters)) export_fn<VoidFn>(ResetWdlCounters)();
+}
+
+}  // namespace vornath

@@ -1,0 +1,264 @@
+// Binding the library by file name and export names, in this process and
+// through the engine binary: start-up search, the option handlers, the
+// unbound message, and the console look-ups.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "shell/hooks.h"
+#include "support/engine_process.h"
+#include "tablebase/tb_support.h"
+
+using namespace vornath;
+using namespace vornath::testing;
+
+namespace {
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\n";
+  return s;
+}
+
+// Lines up to the next readyok, which is not included.
+std::vector<std::string> until_ready(EngineProcess& engine) {
+  engine.send("isready");
+  std::vector<std::string> lines = engine.read_until("readyok", 10000);
+  EXPECT_FALSE(lines.empty()) << "no readyok";
+  if (!lines.empty()) lines.pop_back();
+  return lines;
+}
+
+// Starts the engine with `cwd` as its working directory.
+std::unique_ptr<EngineProcess> start_in(const std::string& cwd) {
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(cwd);
+  auto engine = std::make_unique<EngineProcess>();
+  std::filesystem::current_path(here);
+  return engine;
+}
+
+const std::string Fake = VORNATH_FAKE_TABLEBASE;
+
+}  // namespace
+
+TEST(TablebaseBinding, MissingLibraryLeavesTheEngineUnbound) {
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(bind_tablebase_library("/nonexistent/lib.so"));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "/nonexistent/lib.so not detected\n");
+  EXPECT_EQ(TablebaseBound, 0);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(tb_unload_all_wdl(1), 0);
+  EXPECT_EQ(tb_set_omni_cache(8), 0);
+  // the driver's own loader and counter calls say nothing without a library
+  tb_allow_loader();
+  tb_pause_loader();
+  tb_reset_counters();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "TessoBaseLibrary buys not in consist\nTessoBaseLibrary buys not in consist\n");
+}
+
+TEST(TablebaseBinding, EveryExportIsBoundByName) {
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(bind_tablebase_library(VORNATH_FAKE_TABLEBASE));
+  EXPECT_EQ(
+      ::testing::internal::GetCapturedStdout(),
+      Fake + " found (file name), to do dynamic load functions\nfake SetWeakProbeLoading 1\n");
+  EXPECT_EQ(TablebaseBound, 1);
+  for (int e = 0; e < ExportCount; e++) EXPECT_NE(TablebaseFunctions[e], nullptr) << ExportNames[e];
+}
+
+TEST(TablebaseBinding, MissingExportsAreNeverCalled) {
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(bind_tablebase_library(VORNATH_FAKE_TABLEBASE_PARTIAL));
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(TablebaseFunctions[LoadWdlBases], nullptr);
+  EXPECT_EQ(TablebaseFunctions[HasOmniBase], nullptr);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(tb_load_wdl_directory(1), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "TessoBaseLibrary buys not in consist\n");
+  EXPECT_EQ(WdlLoaded, 0);
+  // registering works, but without HAS_OmniBase no omni record builds
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(tb_register_omni_directory(1), 1);
+  TestPosition tp;
+  tp.set("8/8/8/8/8/8/8/K6k w - - 0 1");
+  int r = 0;
+  EXPECT_FALSE(omni_probe(tp.pos, r));
+  EXPECT_EQ(tb_deregister_all_omni(1), 1);
+  ::testing::internal::GetCapturedStdout();
+}
+
+TEST(TablebaseProtocol, NoLibraryAtStartUp) {
+  EngineProcess engine;
+  const std::vector<std::string> lines = until_ready(engine);
+  const auto at = std::find(lines.begin(), lines.end(), "TessoBaseLib Dynamic_Link");
+  ASSERT_NE(at, lines.end()) << joined(lines);
+  ASSERT_GE(lines.end() - at, 3);
+  EXPECT_EQ(at[1], "./TessoBaseLib.so not detected");
+  EXPECT_EQ(at[2], "../TessoBaseLib.so not detected");
+
+  engine.send("wdl-lookup");
+  engine.send("omni-lookup");
+  engine.send("position fen 8/8/8/8/8/8/8/K6k w - - 0 1");
+  engine.send("wdl-lookup");
+  engine.send("mainline");
+  EXPECT_EQ(joined(until_ready(engine)),
+            "TessoWdlValue -100\nTessoOmniValue -100\nTessoWdlValue -100\n"
+            "info string Failure in main_line\ninfo string Failure in main_line\n");
+
+  engine.send("setoption name TessoWdlBaseDirectory value /tmp");
+  engine.send("setoption name UnloadAllTessoWdlBases");
+  engine.send("setoption name TessoOmniBaseCacheSize value 8");
+  engine.send("setoption name TessoInformatory");
+  EXPECT_EQ(joined(until_ready(engine)),
+            "info string Optional TessoWdlBaseDirectory /tmp\n"
+            "TessoBaseLibrary buys not in consist\n"
+            "TessoBaseLibrary buys not in consist\n"
+            "info string Button UnloadAllTessoWdlBases pushed, action worked false\n"
+            "TessoBaseLibrary buys not in consist\n"
+            "info string Optional TessoOmniBaseCacheSize 8\n"
+            "TessoBaseLibrary buys not in consist\n"
+            "info string Button TessoInformatory pushed, action worked false\n");
+}
+
+TEST(TablebaseProtocol, StartUpBindsBesideOrAboveTheWorkingDirectory) {
+  TempDir dir;
+  std::filesystem::copy_file(Fake, dir.path + "/TessoBaseLib.so");
+  std::filesystem::create_directory(dir.path + "/below");
+  const struct {
+    std::string cwd;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {dir.path,
+       {"TessoBaseLib Dynamic_Link",
+        "./TessoBaseLib.so found (file name), to do dynamic load functions"}},
+      {dir.path + "/below",
+       {"TessoBaseLib Dynamic_Link", "./TessoBaseLib.so not detected",
+        "../TessoBaseLib.so found (file name), to do dynamic load functions"}},
+  };
+  for (const auto& c : cases) {
+    auto engine = start_in(c.cwd);
+    const std::vector<std::string> lines = until_ready(*engine);
+    auto at = std::find(lines.begin(), lines.end(), "TessoBaseLib Dynamic_Link");
+    ASSERT_GE(lines.end() - at, long(c.expected.size() + 3)) << joined(lines);
+    for (const std::string& e : c.expected) EXPECT_EQ(*at++, e) << joined(lines);
+    EXPECT_EQ(*at++, "fake SetWeakProbeLoading 1");
+    EXPECT_EQ(*at++, "fake StartUp 1");
+    EXPECT_EQ(*at++, "TessoBaseLib Version fake-0.1 (dynamic)");
+    // the start-up bind records an empty name: setting the option binds again
+    engine->send("setoption name TessoBaseDynamicLibraryFile value " + Fake);
+    const std::vector<std::string> reply = until_ready(*engine);
+    EXPECT_TRUE(contains(reply, Fake + " found (file name), to do dynamic load functions"))
+        << joined(reply);
+  }
+}
+
+TEST(TablebaseProtocol, OptionHandlersCallTheLibrary) {
+  EngineProcess engine;
+  until_ready(engine);
+  engine.send("setoption name TessoBaseDynamicLibraryFile value " + Fake);
+  EXPECT_EQ(joined(until_ready(engine)),
+            "info string Optional TessoBaseDynamicLibraryFile " + Fake + "\n" + Fake +
+                " found (file name), to do dynamic load functions\nfake SetWeakProbeLoading 1\n");
+  // the same name again: nothing is bound
+  engine.send("setoption name TessoBaseDynamicLibraryFile value " + Fake);
+  EXPECT_EQ(joined(until_ready(engine)),
+            "info string Optional TessoBaseDynamicLibraryFile " + Fake + "\n");
+
+  const struct {
+    std::string command;
+    std::string reply;
+  } cases[] = {
+      {"TessoWdlBaseDirectory value /w dir",
+       "info string Optional TessoWdlBaseDirectory /w dir\nfake LoadWdlBases /w dir\n"},
+      {"UnloadAllTessoWdlBases",
+       "fake UnLoadWdlBases\ninfo string Button UnloadAllTessoWdlBases pushed, action worked "
+       "true\n"},
+      {"TessoOmniBaseDirectory value /o",
+       "info string Optional TessoOmniBaseDirectory /o\nfake RegisterOmniBases /o\n"},
+      {"DeregisterAllTessoOmniBases",
+       "fake DeRegisterOmniBases\ninfo string Button DeregisterAllTessoOmniBases pushed, action "
+       "worked true\n"},
+      // the library's size replaces the value when non-zero
+      {"TessoOmniBaseCacheSize value 8",
+       "fake SetCacheOmniBase 8\ninfo string Optional TessoOmniBaseCacheSize 16\n"},
+      {"DynamicLoadWdlBaseCacheSize value 8",
+       "fake SetCacheWdlBase 8\ninfo string Optional DynamicLoadWdlBaseCacheSize 8\n"},
+      {"LoadOnWeakProbe value Refrain",
+       "info string Optional LoadOnWeakProbe Refrain\nfake SetWeakProbeLoading 0\n"},
+      {"LoadOnWeakProbe value UnlessPondered",
+       "info string Optional LoadOnWeakProbe UnlessPondered\nfake SetWeakProbeLoading 1\n"},
+      {"LoadOnWeakProbe value Often", "info string Optional LoadOnWeakProbe Often\n"},
+      {"LoadOnWeakProbe value AllWays",
+       "info string Optional LoadOnWeakProbe AllWays\nfake SetWeakProbeLoading 1\n"},
+      {"TessoWdlBulkLoadThisDirectory value /b",
+       "info string Optional TessoWdlBulkLoadThisDirectory /b\nfake BulkLoadDirectory /b\n"},
+      {"TessoWdlBulkDetachThisDirectory value /c",
+       "info string Optional TessoWdlBulkDetachThisDirectory /c\nfake BulkDetachDirectory /c\n"},
+      {"TessoWdlBulkLoadThisName value kqk.w",
+       "info string Optional TessoWdlBulkLoadThisName kqk.w\nfake BulkLoadFile kqk.w\n"},
+      {"TessoWdlBulkDetachThisName value krk.w",
+       "info string Optional TessoWdlBulkDetachThisName krk.w\nfake BulkDetachFile krk.w\n"},
+      {"TessoInformatory",
+       "fake counters 1 probes 0\ninfo string Button TessoInformatory pushed, action worked "
+       "true\n"},
+  };
+  for (const auto& c : cases) {
+    engine.send("setoption name " + c.command);
+    EXPECT_EQ(joined(until_ready(engine)), c.reply) << c.command;
+  }
+
+  // a name that cannot be bound leaves the engine unbound
+  engine.send("setoption name TessoBaseDynamicLibraryFile value /nonexistent.so");
+  engine.send("setoption name TessoInformatory");
+  EXPECT_EQ(joined(until_ready(engine)),
+            "info string Optional TessoBaseDynamicLibraryFile /nonexistent.so\n"
+            "/nonexistent.so not detected\n"
+            "TessoBaseLibrary buys not in consist\n"
+            "info string Button TessoInformatory pushed, action worked false\n");
+}
+
+TEST(TablebaseProtocol, LookupsAndMainLineWithTables) {
+  TempDir dir;
+  dir.write("wdl.txt", "4k3/8/8/8/8/8/8/R3K3 w 1\n4k3/8/8/8/8/8/8/R3K3 b -1\n");
+  dir.write("omni.txt", "7k/8/6K1/8/8/8/8/1Q6 w 1\n1Q5k/8/6K1/8/8/8/8/8 b 3\ndefault b 5\n");
+  EngineProcess engine;
+  until_ready(engine);
+  engine.send("setoption name TessoBaseDynamicLibraryFile value " + Fake);
+  engine.send("setoption name TessoWdlBaseDirectory value " + dir.path);
+  engine.send("setoption name TessoOmniBaseDirectory value " + dir.path);
+  until_ready(engine);
+
+  const struct {
+    const char* position;
+    const char* command;
+    const char* reply;
+  } cases[] = {
+      {"fen 4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "wdl-lookup", "TessoWdlValue 1"},
+      {"fen 4k3/8/8/8/8/8/8/R3K3 b - - 0 1", "wdl-lookup", "TessoWdlValue -1"},
+      {"fen 4k3/8/8/8/8/8/8/R3K3 w Q - 0 1", "wdl-lookup", "TessoWdlValue -100"},
+      {"fen 8/8/8/8/8/8/8/K6k b - - 0 1", "wdl-lookup", "TessoWdlValue 0"},
+      {"fen 4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", "wdl-lookup", "TessoWdlValue -100"},
+      {"fen 7k/8/6K1/8/8/8/8/1Q6 w - - 0 1", "omni-lookup", "TessoOmniValue 1"},
+      {"fen 7k/8/6K1/8/8/8/8/1Q6 w - - 0 1 moves b1b8", "omni-lookup", "TessoOmniValue 3"},
+      {"fen 7k/8/6K1/8/8/8/8/1Q6 w - - 0 1", "mainline", "mainline (W): b1b8 "},
+      {"fen 7k/8/6K1/8/8/8/8/1Q6 w - - 0 1 moves b1b8", "mainline", "mainline (L0): "},
+      {"startpos", "mainline", "info string Failure in main_line"},
+  };
+  for (const auto& c : cases) {
+    engine.send(std::string("position ") + c.position);
+    engine.send(c.command);
+    const std::vector<std::string> reply = until_ready(engine);
+    ASSERT_FALSE(reply.empty()) << c.position;
+    EXPECT_EQ(reply[0], c.reply) << c.position << " " << c.command;
+  }
+}
