@@ -279,12 +279,8 @@ void hold_bestmove(Position& root, Done&& done) {
 }  // namespace
 
 void search_driver(Position& root) {
-  // 1. search-wide values; a new game also forgets what the last search left
-  if (FreshGame) {
-    PreviousDepth = 1000;
-    InstantMoveAllowed = false;
-    clear_search_stacks();
-  }
+  // 1. search-wide values; the first search of a game finds clean stacks
+  if (FreshGame) clear_search_stacks();
   SearchCount = FreshGame ? 0 : SearchCount + 1;
   FreshGame = false;
   SearchIdle = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -31,6 +32,15 @@ Thread TimerThread;
 void run_timer(void*) { timer_main(); }
 constexpr std::size_t StackBytes = StackSize * sizeof(PlyState);
 
+// A zeroed 256 KB stack on a 64-byte boundary. A block this large comes
+// straight from the system, already zero, so start-up touches no page of it.
+PlyState* new_stack() {
+  void* raw = std::calloc(1, StackBytes + 64);
+  if (!raw) std::abort();  // start-up cannot go on without its stacks
+  auto at = (reinterpret_cast<std::uintptr_t>(raw) + 63) & ~std::uintptr_t(63);
+  return reinterpret_cast<PlyState*>(at);
+}
+
 void clear_counters(int threads) {
   for (int t = 0; t < threads; ++t)
     for (Position& p : Pool[t]) {
@@ -57,9 +67,7 @@ void InitThreads() {
     for (int s = 0; s < SlotsPerThread; ++s) {
       Position& p = Pool[t][s];
       std::memset(static_cast<void*>(&p), 0, sizeof(Position));
-      p.stack = static_cast<PlyState*>(std::aligned_alloc(64, StackBytes));
-      if (!p.stack) std::abort();  // start-up cannot go on without its stacks
-      std::memset(static_cast<void*>(p.stack), 0, StackBytes);
+      p.stack = new_stack();
       p.cur = p.stack + 1;
       p.thread_index = u8(t);
       p.slot_index = u8(s);
@@ -171,8 +179,8 @@ void HaltAll() {
 }
 
 void clear_search_stacks() {
-  for (auto& thread : Pool)
-    for (Position& p : thread) std::memset(static_cast<void*>(p.stack), 0, StackBytes);
+  for (int t = 0; t < RunningThreads; ++t)
+    for (Position& p : Pool[t]) std::memset(static_cast<void*>(p.stack), 0, StackBytes);
 }
 
 u64 total_nodes() {

@@ -60,8 +60,8 @@ void BeginSearch(const Position& root);
 // Stops every search record; returns once the driver has switched the timer off.
 void HaltAll();
 
-// Zeroes the state stacks of every record, so that nothing (killers) carries
-// over into the first search of a new game.
+// Zeroes the state stacks of the running search threads' records, so that
+// nothing (killers) carries over into the first search of a new game.
 void clear_search_stacks();
 
 // Node and tablebase-hit counts summed over every record of every thread.
