@@ -323,11 +323,11 @@ template bool king_attacked<true>(const Position&);
 template bool king_attacked<false>(const Position&);
 
 void make_white(Position& pos, Move move) {
-  pos.nodes++;
+  store_relaxed(pos.nodes, pos.nodes + 1);  // read by the timer thread
   do_make<true>(pos, move);
 }
 void make_black(Position& pos, Move move) {
-  pos.nodes++;
+  store_relaxed(pos.nodes, pos.nodes + 1);  // read by the timer thread
   do_make<false>(pos, move);
 }
 void make(Position& pos, Move move) {

@@ -35,7 +35,7 @@ bool wdl_probe(Position& pos, int& result, bool definite, bool lookup) {
     const u64 entry = load_relaxed(*slot);
     if (((key ^ entry) & ~WdlResultBits) == 0) {
       result = int(entry & WdlResultBits) - 1;
-      pos.tb_hits++;
+      store_relaxed(pos.tb_hits, pos.tb_hits + 1);
       return true;
     }
   }
@@ -53,8 +53,8 @@ bool wdl_probe(Position& pos, int& result, bool definite, bool lookup) {
 
   // 4.
   if (slot) store_relaxed(*slot, (key & ~WdlResultBits) | u64(r + 1));
-  pos.nodes += record.nodes;
-  pos.tb_hits++;
+  store_relaxed(pos.nodes, pos.nodes + record.nodes);
+  store_relaxed(pos.tb_hits, pos.tb_hits + 1);
   result = r;
   return true;
 }
@@ -69,7 +69,7 @@ bool omni_probe(Position& pos, int& result) {
   if (!score(&record, &r, 1)) return false;
   r &= 0xFF;
   if (r == 0) return false;
-  pos.tb_hits++;
+  store_relaxed(pos.tb_hits, pos.tb_hits + 1);
   result = r;
   return true;
 }
