@@ -1,29 +1,13 @@
 // Zero-window nodes of depth 10 and more, not in check: the ALL node (expects
 // to fail low), the CUT node (expects to fail high) and the exclusion search,
 // which is the ALL node without one move and on a key of its own.
-#include "search/node.h"
 #include "search/order.h"
+#include "search/steps.h"
 #include "smp/split_stub.h"
 
 namespace vornath {
 
 namespace {
-
-// Child of an ALL or exclusion node that is not in check: CUT below depth 10.
-template <bool White>
-int cut_child(Position& pos, int beta, int depth) {
-  if (depth <= 1) return Quiesce<White>(pos, beta, 0);
-  if (depth <= 9) return SearchLow<White>(pos, beta, depth);
-  return SearchCUT<White>(pos, beta, depth);
-}
-
-// Child of a CUT node that is not in check.
-template <bool White>
-int all_child(Position& pos, int beta, int depth) {
-  if (depth <= 1) return Quiesce<White>(pos, beta, 0);
-  if (depth <= 9) return SearchLow<White>(pos, beta, depth);
-  return SearchALL<White>(pos, beta, depth);
-}
 
 // Margin base 1 << (depth - 6); only read below depth 20.
 inline int margin_unit(int depth) {

@@ -1,26 +1,12 @@
 // Zero-window nodes whose side to move is in check: the CUT and ALL twins and
 // the in-check exclusion search. The hash move goes first, then every other
 // evasion ordered by captures, killers and history.
-#include "search/node.h"
 #include "search/order.h"
+#include "search/steps.h"
 
 namespace vornath {
 
 namespace {
-
-template <bool White>
-int cut_child(Position& pos, int beta, int depth) {
-  if (depth <= 1) return Quiesce<White>(pos, beta, 0);
-  if (depth <= 9) return SearchLow<White>(pos, beta, depth);
-  return SearchCUT<White>(pos, beta, depth);
-}
-
-template <bool White>
-int all_child(Position& pos, int beta, int depth) {
-  if (depth <= 1) return Quiesce<White>(pos, beta, 0);
-  if (depth <= 9) return SearchLow<White>(pos, beta, depth);
-  return SearchALL<White>(pos, beta, depth);
-}
 
 template <bool White, ZwKind Kind>
 int check_node(Position& pos, int beta, int depth, Move excluded) {

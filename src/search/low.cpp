@@ -1,7 +1,7 @@
 // Low-depth zero-window search (2..9 half plies): static cutoff, a null move
 // verified by quiescence, captures-and-checks modes far below the bound.
-#include "search/node.h"
 #include "search/order.h"
+#include "search/steps.h"
 
 namespace vornath {
 
@@ -25,23 +25,8 @@ int SearchLow(Position& pos, int beta, int depth) {
   const u64 key = st->key;
   Move hash_move = 0;
   {
-    HashEntry* b = bucket_of(key);
-    const u32 check = u32(key >> 32);
-    int hash_depth = 0;
-    for (int i = 0; i < 4; ++i) {
-      HashSlot e = hash_read(b[i]);
-      if (e.check != check) continue;
-      if (e.flags & NoLegalMoves) return 0;
-      if (e.move != 0 && e.lower_depth > hash_depth) {
-        hash_move = e.move;
-        hash_depth = e.lower_depth;
-      }
-      if (e.lower_depth >= depth && e.lower_value >= beta) {
-        (st + 1)->move = e.move;
-        return e.lower_value;
-      }
-      if (e.upper_depth >= depth && e.upper_value < beta) return e.upper_value;
-    }
+    int v;
+    if (probe_shallow<false, true, true>(pos, key, beta, depth, &hash_move, &v)) return v;
   }
 
   // 3. static cutoff
@@ -197,22 +182,8 @@ int SearchLowCheck(Position& pos, int beta, int depth) {
   const u64 key = st->key;
   Move hash_move = 0;
   {
-    HashEntry* b = bucket_of(key);
-    const u32 check = u32(key >> 32);
-    int hash_depth = 0;
-    for (int i = 0; i < 4; ++i) {
-      HashSlot e = hash_read(b[i]);
-      if (e.check != check) continue;
-      if (e.flags & NoLegalMoves) return mated_score(pos.height);
-      if (e.move != 0 && e.lower_depth > hash_depth) {
-        hash_move = e.move;
-        hash_depth = e.lower_depth;
-      }
-      if (e.lower_depth != 0 && e.lower_depth >= depth && e.lower_value >= beta)
-        return e.lower_value;
-      if (e.upper_depth != 0 && e.upper_depth >= depth && e.upper_value < beta)
-        return e.upper_value;
-    }
+    int v;
+    if (probe_shallow<true, false>(pos, key, beta, depth, &hash_move, &v)) return v;
   }
   if (hash_move != 0 &&
       (move_kind(hash_move) == KindCastle || !is_pseudo_legal<White>(pos, hash_move)))

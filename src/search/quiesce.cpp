@@ -1,7 +1,7 @@
 // Quiescence searches: captures, a few quiet checks and (on the principal
 // variation) strongly gaining quiet moves until the position is quiet.
-#include "search/node.h"
 #include "search/order.h"
+#include "search/steps.h"
 
 namespace vornath {
 
@@ -49,20 +49,8 @@ int Quiesce(Position& pos, int beta, int qdepth) {
   const u64 key = st->key;
   Move hash_move = 0;
   {
-    HashEntry* b = bucket_of(key);
-    const u32 check = u32(key >> 32);
-    int hash_depth = 0;
-    for (int i = 0; i < 4; ++i) {
-      HashSlot e = hash_read(b[i]);
-      if (e.check != check) continue;
-      if (e.flags & NoLegalMoves) return 0;
-      if (e.move != 0 && e.lower_depth > hash_depth) {
-        hash_move = e.move;
-        hash_depth = e.lower_depth;
-      }
-      if (e.lower_depth != 0 && e.lower_value >= beta) return e.lower_value;
-      if (e.upper_depth != 0 && e.upper_value < beta) return e.upper_value;
-    }
+    int v;
+    if (probe_shallow<false, false>(pos, key, beta, 0, &hash_move, &v)) return v;
   }
 
   // 3. stand pat
@@ -87,29 +75,8 @@ int Quiesce(Position& pos, int beta, int qdepth) {
     if (!capture_class(m) && !is_hash && !(xray & square_bb(move_from(m))) &&
         !see_ok<White>(pos, m))
       continue;
-    make_side<White>(pos, m);
-    evaluate_child(pos, beta - 150, beta + 150, m, qdepth);
-    PlyState* c = pos.cur;
-    if (S::our_checkers(c)) {
-      unmake_side<White>(pos, m);
-      continue;
-    }
-    int v;
-    if (c->eval_complete)
-      v = -c->eval;
-    else if (S::their_checkers(c))
-      v = -QuiesceCheck<!White>(pos, 1 - beta, qdepth - 1);
-    else
-      v = -Quiesce<!White>(pos, 1 - beta, qdepth - 1);
-    unmake_side<White>(pos, m);
-    if (stopped(pos)) return 0;
-    if (v > best) {
-      if (v >= beta) {
-        store_lower(pos, key, m, 1, v, 0);
-        return v;
-      }
-      best = v;
-    }
+    int result;
+    if (quiesce_move<White>(pos, m, beta, qdepth, qdepth - 1, key, best, &result)) return result;
   }
 
   // 7. quiet checks near the horizon only
@@ -117,29 +84,8 @@ int Quiesce(Position& pos, int beta, int qdepth) {
     end = gen_quiet_checks<White>(pos, list, targets);
     for (Move* p = list; p < end; ++p) {
       Move m = *p;
-      make_side<White>(pos, m);
-      evaluate_child(pos, beta - 150, beta + 150, m, qdepth);
-      PlyState* c = pos.cur;
-      if (S::our_checkers(c)) {
-        unmake_side<White>(pos, m);
-        continue;
-      }
-      int v;
-      if (c->eval_complete)
-        v = -c->eval;
-      else if (S::their_checkers(c))
-        v = -QuiesceCheck<!White>(pos, 1 - beta, qdepth - 1);
-      else
-        v = -Quiesce<!White>(pos, 1 - beta, qdepth - 1);
-      unmake_side<White>(pos, m);
-      if (stopped(pos)) return 0;
-      if (v > best) {
-        if (v >= beta) {
-          store_lower(pos, key, m, 1, v, 0);
-          return v;
-        }
-        best = v;
-      }
+      int result;
+      if (quiesce_move<White>(pos, m, beta, qdepth, qdepth - 1, key, best, &result)) return result;
     }
   }
 
@@ -169,20 +115,8 @@ int QuiesceCheck(Position& pos, int beta, int qdepth) {
   const u64 key = st->key;
   Move hash_move = 0;
   {
-    HashEntry* b = bucket_of(key);
-    const u32 check = u32(key >> 32);
-    int hash_depth = 0;
-    for (int i = 0; i < 4; ++i) {
-      HashSlot e = hash_read(b[i]);
-      if (e.check != check) continue;
-      if (e.flags & NoLegalMoves) return mated_score(pos.height);
-      if (e.move != 0 && e.lower_depth > hash_depth) {
-        hash_move = e.move;
-        hash_depth = e.lower_depth;
-      }
-      if (e.lower_depth != 0 && e.lower_value >= beta) return e.lower_value;
-      if (e.upper_depth != 0 && e.upper_value < beta) return e.upper_value;
-    }
+    int v;
+    if (probe_shallow<true, false>(pos, key, beta, 0, &hash_move, &v)) return v;
   }
 
   // 2. best value and targets
@@ -220,29 +154,8 @@ int QuiesceCheck(Position& pos, int beta, int qdepth) {
       skipped++;
       continue;
     }
-    make_side<White>(pos, m);
-    evaluate_child(pos, beta - 150, beta + 150, m, qdepth);
-    PlyState* c = pos.cur;
-    if (S::our_checkers(c)) {
-      unmake_side<White>(pos, m);
-      continue;
-    }
-    int v;
-    if (c->eval_complete)
-      v = -c->eval;
-    else if (S::their_checkers(c))
-      v = -QuiesceCheck<!White>(pos, 1 - beta, child_qdepth);
-    else
-      v = -Quiesce<!White>(pos, 1 - beta, child_qdepth);
-    unmake_side<White>(pos, m);
-    if (stopped(pos)) return 0;
-    if (v > best) {
-      if (v >= beta) {
-        store_lower(pos, key, m, 1, v, 0);
-        return v;
-      }
-      best = v;
-    }
+    int result;
+    if (quiesce_move<White>(pos, m, beta, qdepth, child_qdepth, key, best, &result)) return result;
   }
 
   // 5. never claim a mate when moves were left out
@@ -270,30 +183,8 @@ int QuiescePV(Position& pos, int alpha, int beta, int qdepth) {
   const u64 key = st->key;
   Move hash_move = 0;
   {
-    HashEntry* b = bucket_of(key);
-    const u32 check = u32(key >> 32);
-    int hash_depth = 0;
-    for (int i = 0; i < 4; ++i) {
-      HashSlot e = hash_read(b[i]);
-      if (e.check != check) continue;
-      if (e.flags & NoLegalMoves) return 0;
-      if (e.move != 0 && e.lower_depth > hash_depth) {
-        hash_move = e.move;
-        hash_depth = e.lower_depth;
-      }
-      // a cutoff marks the entry as used by this search
-      int v;
-      if (e.flags & ExactPV)
-        v = e.upper_value;
-      else if (e.lower_depth != 0 && e.lower_value >= beta)
-        v = e.lower_value;
-      else if (e.upper_depth != 0 && e.upper_value <= alpha)
-        v = e.upper_value;
-      else
-        continue;
-      refresh_age(b[i], pos);
-      return v;
-    }
+    int v;
+    if (probe_quiesce_pv<false>(pos, key, alpha, beta, &hash_move, &v)) return v;
   }
 
   // 3. stand pat and targets
@@ -420,30 +311,8 @@ int QuiescePVCheck(Position& pos, int alpha, int beta, int qdepth) {
   const u64 key = st->key;
   Move hash_move = 0;
   {
-    HashEntry* b = bucket_of(key);
-    const u32 check = u32(key >> 32);
-    int hash_depth = 0;
-    for (int i = 0; i < 4; ++i) {
-      HashSlot e = hash_read(b[i]);
-      if (e.check != check) continue;
-      if (e.flags & NoLegalMoves) return mated_score(pos.height);
-      if (e.move != 0 && e.lower_depth > hash_depth) {
-        hash_move = e.move;
-        hash_depth = e.lower_depth;
-      }
-      // a cutoff marks the entry as used by this search
-      int v;
-      if (e.flags & ExactPV)
-        v = e.upper_value;
-      else if (e.lower_depth != 0 && e.lower_value >= beta)
-        v = e.lower_value;
-      else if (e.upper_depth != 0 && e.upper_value <= alpha)
-        v = e.upper_value;
-      else
-        continue;
-      refresh_age(b[i], pos);
-      return v;
-    }
+    int v;
+    if (probe_quiesce_pv<true>(pos, key, alpha, beta, &hash_move, &v)) return v;
   }
 
   // 2. best value and targets
