@@ -76,17 +76,8 @@ int all_node(Position& pos, int beta, int depth, Move excluded) {
   // as its hash move, so it comes first and is skipped there.
   const Move picker_hash = Exclude ? excluded : hash_move;
   Picker picker;
-  int n = 0;
-  int start = 0;
-  if (depth < 20 && beta - eval >= 48 * depth - 192) {
-    start = 7;
-    n = 1;
-    Bitboard targets = pos.bitboards[S::Their];
-    if (beta - eval >= 48 * depth - 96) targets &= ~pos.bitboards[S::TheirPawn];
-    start_picker(picker, 7, picker_hash, targets);
-  } else {
-    start_picker(picker, 0, picker_hash);
-  }
+  const int start = start_deep_picker<White>(pos, picker, picker_hash, beta - eval, depth, 192);
+  int n = start != 0 ? 1 : 0;
 
   // 4. margins
   const int unit = margin_unit(depth);
@@ -136,13 +127,8 @@ int all_node(Position& pos, int beta, int depth, Move excluded) {
     }
 
     // c. make
-    make_side<White>(pos, m);
-    evaluate_child(pos, beta - 300, beta + 300, m, depth);
-    PlyState* c = pos.cur;
-    if (S::our_checkers(c)) {
-      unmake_side<White>(pos, m);
-      continue;
-    }
+    PlyState* c = make_legal<White>(pos, m, beta - 300, beta + 300, depth);
+    if (c == nullptr) continue;
     int v;
     if (c->eval_complete) {
       v = -c->eval;
@@ -180,22 +166,11 @@ int all_node(Position& pos, int beta, int depth, Move excluded) {
     }
 
     // h.
-    const bool quiet = quiet_after(c, m);
-    unmake_side<White>(pos, m);
-    if (stopped(pos)) return 0;
-    n++;
-    if (v >= beta) {
-      if (quiet) {
-        history_increase(pos, m, depth);
-        killers_update(pos, m);
-      }
-      if (Exclude)
-        store_lower(pos, key, m, depth, v, 0);
-      else
-        store_lower_all(pos, key, m, depth, v);
-      return v;
+    {
+      int result;
+      if (zero_window_after<White, !Exclude>(pos, m, v, beta, depth, eval, key, n, &result))
+        return result;
     }
-    if (quiet && eval > beta - 50) history_decrease(pos, m, depth);
   }
 
   // 6.-7. the fail-low value is always beta - 1; a full node without a move is stalemate
@@ -296,17 +271,8 @@ int SearchCUT(Position& pos, int beta, int depth) {
 
   // 4. mode selection
   Picker picker;
-  int n = 0;
-  int start = 0;
-  if (depth < 20 && beta - eval >= 48 * depth - 240) {
-    start = 7;
-    n = 1;
-    Bitboard targets = pos.bitboards[S::Their];
-    if (beta - eval >= 48 * depth - 96) targets &= ~pos.bitboards[S::TheirPawn];
-    start_picker(picker, 7, hash_move, targets);
-  } else {
-    start_picker(picker, 0, hash_move);
-  }
+  const int start = start_deep_picker<White>(pos, picker, hash_move, beta - eval, depth, 240);
+  int n = start != 0 ? 1 : 0;
 
   // 5. margins
   const int m1 = margin_unit(depth);
@@ -346,13 +312,8 @@ int SearchCUT(Position& pos, int beta, int depth) {
     }
 
     // c. make
-    make_side<White>(pos, m);
-    evaluate_child(pos, beta - 300, beta + 300, m, depth);
-    PlyState* c = pos.cur;
-    if (S::our_checkers(c)) {
-      unmake_side<White>(pos, m);
-      continue;
-    }
+    PlyState* c = make_legal<White>(pos, m, beta - 300, beta + 300, depth);
+    if (c == nullptr) continue;
 
     // d. extension
     int x = 0;
@@ -388,19 +349,11 @@ int SearchCUT(Position& pos, int beta, int depth) {
     }
 
     // h.
-    const bool quiet = quiet_after(c, m);
-    unmake_side<White>(pos, m);
-    if (stopped(pos)) return 0;
-    n++;
-    if (v >= beta) {
-      if (quiet) {
-        history_increase(pos, m, depth);
-        killers_update(pos, m);
-      }
-      store_lower(pos, key, m, depth, v, 0);
-      return v;
+    {
+      int result;
+      if (zero_window_after<White, false>(pos, m, v, beta, depth, eval, key, n, &result))
+        return result;
     }
-    if (quiet && eval > beta - 50) history_decrease(pos, m, depth);
   }
 
   // 7.

@@ -74,13 +74,8 @@ int check_node(Position& pos, int beta, int depth, Move excluded) {
     const bool is_hash = hash_move != 0 && same_move(m, hash_move);
     const int ext = Cut && is_hash ? singular : 0;
 
-    make_side<White>(pos, m);
-    evaluate_child(pos, beta - 300, beta + 300, m, depth);
-    PlyState* c = pos.cur;
-    if (S::our_checkers(c)) {
-      unmake_side<White>(pos, m);
-      continue;
-    }
+    PlyState* c = make_legal<White>(pos, m, beta - 300, beta + 300, depth);
+    if (c == nullptr) continue;
     int v;
     if (c->eval_complete) {
       v = -c->eval;

@@ -138,20 +138,12 @@ int SearchLow(Position& pos, int beta, int depth) {
                          : -SearchLow<!White>(pos, 1 - beta, depth - 2);
     }
     // g.
-    const bool quiet = quiet_after(c, m);
-    unmake_side<White>(pos, m);
-    if (stopped(pos)) return 0;
-    i++;
-    if (v >= beta) {
-      if (quiet) {
-        history_increase(pos, m, depth);
-        killers_update(pos, m);
-      }
-      store_lower(pos, key, m, depth, v, 0);
-      return v;
+    {
+      int result;
+      if (zero_window_after<White, false>(pos, m, v, beta, depth, eval, key, i, &result))
+        return result;
     }
     if (v > best) best = v;
-    if (quiet && eval > beta - 50) history_decrease(pos, m, depth);
   }
 
   // 9. no move at all in a full node: stalemate
@@ -209,13 +201,8 @@ int SearchLowCheck(Position& pos, int beta, int depth) {
       continue;
     }
     // c. make
-    make_side<White>(pos, m);
-    evaluate_child(pos, beta - 150, beta + 150, m, depth);
-    PlyState* c = pos.cur;
-    if (S::our_checkers(c)) {
-      unmake_side<White>(pos, m);
-      continue;
-    }
+    PlyState* c = make_legal<White>(pos, m, beta - 150, beta + 150, depth);
+    if (c == nullptr) continue;
     int v;
     if (c->eval_complete) {
       v = -c->eval;

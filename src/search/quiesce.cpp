@@ -337,13 +337,8 @@ int QuiescePVCheck(Position& pos, int alpha, int beta, int qdepth) {
   Move best_move = 0;
   for (int i = 0; list[i] != 0; ++i) {
     Move m = select_largest(list, i);
-    make_side<White>(pos, m);
-    evaluate_child(pos, EvalNoLow, EvalNoHigh, m, qdepth);
-    PlyState* c = pos.cur;
-    if (S::our_checkers(c)) {
-      unmake_side<White>(pos, m);
-      continue;
-    }
+    PlyState* c = make_legal<White>(pos, m, EvalNoLow, EvalNoHigh, qdepth);
+    if (c == nullptr) continue;
     int v;
     if (c->eval_complete)
       v = -c->eval;

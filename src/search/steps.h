@@ -100,6 +100,70 @@ VORNATH_STEP bool probe_quiesce_pv(Position& pos, u64 key, int alpha, int beta, 
   return false;
 }
 
+// ---- Make, search, unmake ----
+
+// Makes `m` and evaluates the child within [low, high]. Returns the child's
+// record, or null with the move unmade when it leaves our king in check.
+template <bool White>
+VORNATH_STEP PlyState* make_legal(Position& pos, Move m, int low, int high, int depth) {
+  make_side<White>(pos, m);
+  evaluate_child(pos, low, high, m, depth);
+  PlyState* c = pos.cur;
+  if (Side<White>::our_checkers(c)) {
+    unmake_side<White>(pos, m);
+    return nullptr;
+  }
+  return c;
+}
+
+// After the child of a zero-window node was searched to value `v`: unmake,
+// stop test and count the move. A fail high gives a quiet move its history
+// bonus and killer slot and stores the lower bound (an ALL node's own kind
+// with `StoreAll`); otherwise a quiet move loses history. Returns true when the
+// node ends, with *result.
+template <bool White, bool StoreAll>
+VORNATH_STEP bool zero_window_after(Position& pos, Move m, int v, int beta, int depth, int eval,
+                                    u64 key, int& n, int* result) {
+  const bool quiet = quiet_after(pos.cur, m);
+  unmake_side<White>(pos, m);
+  if (stopped(pos)) {
+    *result = 0;
+    return true;
+  }
+  n++;
+  if (v >= beta) {
+    if (quiet) {
+      history_increase(pos, m, depth);
+      killers_update(pos, m);
+    }
+    if (StoreAll)
+      store_lower_all(pos, key, m, depth, v);
+    else
+      store_lower(pos, key, m, depth, v, 0);
+    *result = v;
+    return true;
+  }
+  if (quiet && eval > beta - 50) history_decrease(pos, m, depth);
+  return false;
+}
+
+// Picker of a deep zero-window node: captures only when the bound lies
+// `gap` = beta - eval far above (not even pawns further up), else every move.
+// Returns the start mode.
+template <bool White>
+VORNATH_STEP int start_deep_picker(const Position& pos, Picker& picker, Move hash_move, int gap,
+                                   int depth, int captures_margin) {
+  using S = Side<White>;
+  if (depth < 20 && gap >= 48 * depth - captures_margin) {
+    Bitboard targets = pos.bitboards[S::Their];
+    if (gap >= 48 * depth - 96) targets &= ~pos.bitboards[S::TheirPawn];
+    start_picker(picker, 7, hash_move, targets);
+    return 7;
+  }
+  start_picker(picker, 0, hash_move);
+  return 0;
+}
+
 // ---- One zero-window quiescence move ----
 
 // Makes `m`, searches the child (skipped when it leaves our king in check) and
@@ -109,13 +173,8 @@ template <bool White>
 VORNATH_STEP bool quiesce_move(Position& pos, Move m, int beta, int qdepth, int child_qdepth,
                                u64 key, int& best, int* result) {
   using S = Side<White>;
-  make_side<White>(pos, m);
-  evaluate_child(pos, beta - 150, beta + 150, m, qdepth);
-  PlyState* c = pos.cur;
-  if (S::our_checkers(c)) {
-    unmake_side<White>(pos, m);
-    return false;
-  }
+  PlyState* c = make_legal<White>(pos, m, beta - 150, beta + 150, qdepth);
+  if (c == nullptr) return false;
   int v;
   if (c->eval_complete)
     v = -c->eval;
