@@ -27,9 +27,7 @@ int all_node(Position& pos, int beta, int depth, Move excluded) {
   if (beta < -ZeroWindowBound) return -ZeroWindowBound;
   if (beta > ZeroWindowBound) return ZeroWindowBound;
   (st + 1)->move = 0;
-  if (stopped(pos)) return 0;
-  if (st->reversible >= 100) return 0;
-  if (repeated(pos)) return 0;
+  if (int v; ends_at_entry<White, false>(pos, &v)) return v;
   const u64 key = Exclude ? exclusion_key<White>(st->key, excluded) : st->key;
   Move hash_move = 0;
   {
@@ -203,9 +201,7 @@ int SearchCUT(Position& pos, int beta, int depth) {
   if (beta < -ZeroWindowBound) return -ZeroWindowBound;
   if (beta > ZeroWindowBound) return ZeroWindowBound;
   (st + 1)->move = 0;
-  if (stopped(pos)) return 0;
-  if (st->reversible >= 100) return 0;
-  if (repeated(pos)) return 0;
+  if (int v; ends_at_entry<White, false>(pos, &v)) return v;
   const u64 key = st->key;
   Move hash_move = 0;
   {

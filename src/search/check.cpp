@@ -20,12 +20,7 @@ int check_node(Position& pos, int beta, int depth, Move excluded) {
   if (beta < -ZeroWindowBound) return -ZeroWindowBound;
   if (beta > ZeroWindowBound) return ZeroWindowBound;
   (st + 1)->move = 0;
-  if (stopped(pos)) return 0;
-  if (st->reversible >= 100) {
-    if (st->reversible > 100) return 0;
-    return fifty_mate_test<White>(pos);
-  }
-  if (repeated(pos)) return 0;
+  if (int v; ends_at_entry<White, true>(pos, &v)) return v;
   const u64 key = Exclude ? exclusion_key<White>(st->key, excluded) : st->key;
   Move hash_move = 0;
   {

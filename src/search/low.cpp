@@ -17,9 +17,7 @@ int SearchLow(Position& pos, int beta, int depth) {
   if (beta < -ZeroWindowBound) return -ZeroWindowBound;
   if (beta > ZeroWindowBound) return ZeroWindowBound;
   (st + 1)->move = 0;
-  if (stopped(pos)) return 0;
-  if (st->reversible >= 100) return 0;
-  if (repeated(pos)) return 0;
+  if (int v; ends_at_entry<White, false>(pos, &v)) return v;
 
   // 2. probe: origin flags and age do not matter here
   const u64 key = st->key;
@@ -163,12 +161,7 @@ int SearchLowCheck(Position& pos, int beta, int depth) {
   // 1. entry checks (the hash-move slot is left alone here)
   if (beta < -ZeroWindowBound) return -ZeroWindowBound;
   if (beta > ZeroWindowBound) return ZeroWindowBound;
-  if (stopped(pos)) return 0;
-  if (st->reversible >= 100) {
-    if (st->reversible > 100) return 0;
-    return fifty_mate_test<White>(pos);
-  }
-  if (repeated(pos)) return 0;
+  if (int v; ends_at_entry<White, true>(pos, &v)) return v;
 
   // 2. probe
   const u64 key = st->key;

@@ -28,6 +28,16 @@ Bitboard evasion_mask(const Position& pos, Bitboard targets) {
   return ~(pos.bitboards[Side<White>::Their] & ~targets);
 }
 
+// Starting value of a node in check against `bound`: mated, unless the
+// evaluation lies far enough below it; far below, only pieces stay targets.
+template <bool White>
+VORNATH_STEP int in_check_floor(const Position& pos, int eval, int bound, Bitboard* targets) {
+  if (eval + 10 >= bound || !Side<White>::has_pieces(pos)) return mated_score(pos.height);
+  if (eval + 10 >= bound - 200) return eval + 10;
+  *targets = reduced_targets<White>(pos, eval + 210 < bound - 500, false);
+  return eval + 210;
+}
+
 }  // namespace
 
 // ---- Quiesce: zero window, not in check ----
@@ -41,9 +51,7 @@ int Quiesce(Position& pos, int beta, int qdepth) {
   // 1. entry checks
   if (beta < -ZeroWindowBound) return -ZeroWindowBound;
   if (beta > ZeroWindowBound) return ZeroWindowBound;
-  if (stopped(pos)) return 0;
-  if (st->reversible >= 100) return 0;
-  if (repeated(pos)) return 0;
+  if (int v; ends_at_entry<White, false>(pos, &v)) return v;
 
   // 2. probe: any stored depth will do
   const u64 key = st->key;
@@ -105,12 +113,7 @@ int QuiesceCheck(Position& pos, int beta, int qdepth) {
   // 1. entry checks and probe
   if (beta < -ZeroWindowBound) return -ZeroWindowBound;
   if (beta > ZeroWindowBound) return ZeroWindowBound;
-  if (stopped(pos)) return 0;
-  if (st->reversible >= 100) {
-    if (st->reversible > 100) return 0;
-    return fifty_mate_test<White>(pos);
-  }
-  if (repeated(pos)) return 0;
+  if (int v; ends_at_entry<White, true>(pos, &v)) return v;
 
   const u64 key = st->key;
   Move hash_move = 0;
@@ -121,17 +124,8 @@ int QuiesceCheck(Position& pos, int beta, int qdepth) {
 
   // 2. best value and targets
   const int eval = st->eval;
-  int best;
   Bitboard targets = pos.bitboards[S::Their];
-  if (eval + 10 >= beta || !S::has_pieces(pos)) {
-    best = mated_score(pos.height);
-  } else {
-    best = eval + 10;
-    if (best < beta - 200) {
-      best = eval + 210;
-      targets = reduced_targets<White>(pos, eval + 210 < beta - 500, false);
-    }
-  }
+  int best = in_check_floor<White>(pos, eval, beta, &targets);
 
   // 3. evasions
   Move list[256];
@@ -173,9 +167,7 @@ int QuiescePV(Position& pos, int alpha, int beta, int qdepth) {
   if (pos.height >= MaxSearchHeight) return st->eval;
 
   // 1.
-  if (stopped(pos)) return 0;
-  if (st->reversible >= 100) return 0;
-  if (repeated(pos)) return 0;
+  if (int v; ends_at_entry<White, false>(pos, &v)) return v;
   if (beta < -ValueMate) return -ValueMate;
   if (alpha > ValueMate) return ValueMate;
 
@@ -299,12 +291,7 @@ int QuiescePVCheck(Position& pos, int alpha, int beta, int qdepth) {
   if (pos.height >= MaxSearchHeight) return st->eval;
 
   // 1.
-  if (stopped(pos)) return 0;
-  if (st->reversible >= 100) {
-    if (st->reversible > 100) return 0;
-    return fifty_mate_test<White>(pos);
-  }
-  if (repeated(pos)) return 0;
+  if (int v; ends_at_entry<White, true>(pos, &v)) return v;
   if (beta < -ValueMate) return -ValueMate;
   if (alpha > ValueMate) return ValueMate;
 
@@ -317,17 +304,8 @@ int QuiescePVCheck(Position& pos, int alpha, int beta, int qdepth) {
 
   // 2. best value and targets
   const int eval = st->eval;
-  int best;
   Bitboard targets = pos.bitboards[S::Their];
-  if (eval + 10 >= alpha || !S::has_pieces(pos)) {
-    best = mated_score(pos.height);
-  } else {
-    best = eval + 10;
-    if (best < alpha - 200) {
-      best = eval + 210;
-      targets = reduced_targets<White>(pos, eval + 210 < alpha - 500, false);
-    }
-  }
+  int best = in_check_floor<White>(pos, eval, alpha, &targets);
 
   // 3. every evasion, hash move first
   Move list[256];

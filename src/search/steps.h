@@ -9,6 +9,23 @@
 
 namespace vornath {
 
+// ---- Entry ----
+
+// A stopped search, the fifty-move rule or a repetition ends the node before
+// the probe: returns true with *value. In check at exactly 100 reversible plies
+// the side to move may be mated instead.
+template <bool White, bool InCheck>
+VORNATH_STEP bool ends_at_entry(Position& pos, int* value) {
+  const PlyState* st = pos.cur;
+  *value = 0;
+  if (stopped(pos)) return true;
+  if (st->reversible >= 100) {
+    if (InCheck && st->reversible == 100) *value = fifty_mate_test<White>(pos);
+    return true;
+  }
+  return repeated(pos);
+}
+
 // ---- Zero-window children that are not in check ----
 
 // Child of an ALL or exclusion node: CUT from depth 10.
