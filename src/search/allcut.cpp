@@ -249,20 +249,7 @@ int SearchCUT(Position& pos, int beta, int depth) {
   // 3. singular extension of the hash move
   int singular = 0;
   if (depth >= 16 && hash_move != 0 && is_pseudo_legal<White>(pos, hash_move)) {
-    const int reduced = depth - (depth / 2 < 12 ? depth / 2 : 12);
-    const int h = pos.height;
-    int v = SearchExclude<White>(pos, beta - depth, reduced, hash_move);
-    if (stopped(pos)) return 0;
-    if (v < beta - depth) {
-      int s = depth >= 4 * h ? 2 : 1;
-      v = SearchExclude<White>(pos, beta - 2 * depth, reduced, hash_move);
-      if (stopped(pos)) return 0;
-      if (v < beta - 2 * depth) {
-        s++;
-        if (depth >= 8 * h) s++;
-      }
-      singular = s;
-    }
+    if (singular_extension<White, false>(pos, beta, depth, hash_move, &singular)) return 0;
   }
 
   // 4. mode selection

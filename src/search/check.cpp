@@ -35,20 +35,7 @@ int check_node(Position& pos, int beta, int depth, Move excluded) {
   // 2. singular extension of the hash move (CUT only)
   int singular = 0;
   if (Cut && depth >= 16 && hash_move != 0) {
-    const int reduced = depth - (depth / 2 < 12 ? depth / 2 : 12);
-    const int h = pos.height;
-    int v = SearchExcludeCheck<White>(pos, beta - depth, reduced, hash_move);
-    if (stopped(pos)) return 0;
-    if (v < beta - depth) {
-      int s = depth >= 4 * h ? 2 : 1;
-      v = SearchExcludeCheck<White>(pos, beta - 2 * depth, reduced, hash_move);
-      if (stopped(pos)) return 0;
-      if (v < beta - 2 * depth) {
-        s++;
-        if (depth >= 8 * h) s++;
-      }
-      singular = s;
-    }
+    if (singular_extension<White, true>(pos, beta, depth, hash_move, &singular)) return 0;
   }
 
   // 3.-4. hash move, then the evasions

@@ -117,6 +117,35 @@ VORNATH_STEP bool probe_quiesce_pv(Position& pos, u64 key, int alpha, int beta, 
   return false;
 }
 
+// ---- Singular extension of the hash move ----
+
+// Searches the node without the hash move, reduced, at two bounds below beta;
+// sets *singular to the extension (1 to 4 half plies) when every other move
+// fails low. Returns true when the search was stopped.
+template <bool White, bool InCheck>
+VORNATH_STEP bool singular_extension(Position& pos, int beta, int depth, Move hash_move,
+                                     int* singular) {
+  const int reduced = depth - (depth / 2 < 12 ? depth / 2 : 12);
+  const int h = pos.height;
+  auto exclude = [&](int bound) {
+    return InCheck ? SearchExcludeCheck<White>(pos, bound, reduced, hash_move)
+                   : SearchExclude<White>(pos, bound, reduced, hash_move);
+  };
+  int v = exclude(beta - depth);
+  if (stopped(pos)) return true;
+  if (v < beta - depth) {
+    int s = depth >= 4 * h ? 2 : 1;
+    v = exclude(beta - 2 * depth);
+    if (stopped(pos)) return true;
+    if (v < beta - 2 * depth) {
+      s++;
+      if (depth >= 8 * h) s++;
+    }
+    *singular = s;
+  }
+  return false;
+}
+
 // ---- Make, search, unmake ----
 
 // Makes `m` and evaluates the child within [low, high]. Returns the child's
