@@ -47,7 +47,12 @@ static_assert(offsetof(PlyState, white_attacks) == 32, "carried part is 32 bytes
 constexpr int StackSize = 2048;     // PlyState records per Position
 constexpr int KeyHistorySize = 256;  // entries of key_history
 
-struct Position {
+// Search threads: the pool, the per-thread table slices and the split-point
+// links are all sized from this limit.
+constexpr int MaxThreads = 8;
+
+// Records of different threads never share a cache line.
+struct alignas(64) Position {
   u8 board[64];
   u64 bitboards[17];
   u8 xray_white[64];
@@ -62,15 +67,16 @@ struct Position {
   u64 key_count;
   u64 nodes;
   u64 tb_hits;
-  // Thread fields (parallel search).
-  u8 thread_index;
+  // Thread fields (parallel search). Other threads set `stop` and take
+  // `lock`; the counters above are written by the owning thread only.
+  alignas(64) u8 thread_index;
   u8 slot_index;
   u8 stop;
   u8 busy;
   Lock lock;
   i32 helper_count;
   Position* owner;
-  Position* helpers[8];
+  Position* helpers[MaxThreads];
   SplitPoint* split_point;
 };
 

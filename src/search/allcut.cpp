@@ -3,7 +3,7 @@
 // which is the ALL node without one move and on a key of its own.
 #include "search/order.h"
 #include "search/steps.h"
-#include "smp/split_stub.h"
+#include "smp/split.h"
 
 namespace vornath {
 

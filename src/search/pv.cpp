@@ -2,7 +2,7 @@
 // zero-window tests for every move but the hash move, exact stores.
 #include "search/node.h"
 #include "search/order.h"
-#include "smp/split_stub.h"
+#include "smp/split.h"
 #include "shell/go.h"  // AnalysisMode: no clock
 
 namespace vornath {
@@ -131,7 +131,6 @@ int SearchPV(Position& pos, int alpha, int beta, int depth, bool in_check) {
   bool split_tried = false;
   const int base_ext = in_check ? 1 : 0;
   const int eval = st->eval;
-  bool finish_after_split = false;
 
   for (;;) {
     // 10. split test
@@ -143,8 +142,8 @@ int SearchPV(Position& pos, int alpha, int beta, int depth, bool in_check) {
       if (stopped(pos)) return 0;
       if (split) {
         if (v > alpha || best_move == 0) return v;
+        // nothing at the split beat the moves searched before it
         best = v;
-        finish_after_split = true;
         break;
       }
     }
@@ -247,8 +246,9 @@ int SearchPV(Position& pos, int alpha, int beta, int depth, bool in_check) {
     k++;
   }
 
-  // 12.
-  if (!finish_after_split) (st + 1)->move = u16(best_move);
+  // 12. also after a split that found nothing better: the split left its own
+  // (empty) result in the record, and the caller reads the node's best move
+  (st + 1)->move = u16(best_move);
 
   // 13.
   if (best == ValueUnset) {

@@ -1,5 +1,7 @@
 #include "smp/threads.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -9,28 +11,36 @@
 
 #include "platform/clock.h"
 #include "platform/thread.h"
+#include "search/search.h"
 #include "shell/flags.h"
 #include "shell/hooks.h"
 #include "shell/options.h"
 #include "shell/timer.h"
+#include "smp/split_search.h"
 
 namespace vornath {
 
 Position Pool[MaxThreads][SlotsPerThread];
 SplitPoint SplitPoints[SplitPointCount];
 Lock SmpLock;
-Position* WorkSlot[MaxThreads];
+std::atomic<Position*> WorkSlot[MaxThreads];
 Event ThreadEvent[MaxThreads];
 std::atomic<bool> ExitRequest[MaxThreads];
 Position IdleOwner;
+ThreadStats Stats[MaxThreads];
 
 namespace {
 
 bool PoolCreated = false;
 Thread TimerThread;
+Thread HelperThreads[MaxThreads];
+// The record in whose idle loop each thread waits (IdleOwner for a helper
+// between splits); written by the thread itself under SmpLock.
+Position* WaitingFor[MaxThreads];
 
 void run_timer(void*) { timer_main(); }
 constexpr std::size_t StackBytes = StackSize * sizeof(PlyState);
+constexpr u64 bit(int t) { return u64(1) << t; }
 
 // A zeroed 256 KB stack on a 64-byte boundary. A block this large comes
 // straight from the system, already zero, so start-up touches no page of it.
@@ -53,8 +63,60 @@ void clear_counters(int threads) {
 
 void free_all_work() {
   for (SplitPoint& sp : SplitPoints) store_relaxed(sp.in_use, u8(0));
-  for (Position*& w : WorkSlot) w = nullptr;
-  IdleOwner.helper_count = 123;
+  for (auto& w : WorkSlot) w.store(nullptr, std::memory_order_relaxed);
+  store_relaxed(IdleOwner.helper_count, 123);
+}
+
+void helper_main(void* arg) {
+  const int t = int(reinterpret_cast<std::intptr_t>(arg));
+  lock_enter(SmpLock);
+  StartedCount++;
+  lock_leave(SmpLock);
+  IdleLoop(IdleOwner, t);
+}
+
+// Thread t may be handed `p` only when it waits for nothing (a helper) or
+// when `p` works, at any distance, for the record whose split t waits on:
+// an owner must be free to resume its own node as soon as its helpers end.
+bool may_help(int t, const Position& p) {
+  const Position* waiting = WaitingFor[t];
+  if (waiting == &IdleOwner) return true;
+  for (const Position* x = &p; x; x = x->owner)
+    if (x->owner == waiting) return true;
+  return false;
+}
+
+// The first record of thread t that no search uses, or null.
+Position* free_record(int t) {
+  for (Position& p : Pool[t])
+    if (!load_relaxed(p.busy)) return &p;
+  return nullptr;
+}
+
+// The keys a split copy needs: those the repetition test can reach, back to
+// the last irreversible move, and the current one.
+void copy_for_split(Position& dst, const Position& src) {
+  std::memcpy(static_cast<void*>(&dst), &src, offsetof(Position, cur));
+  dst.stack[0] = src.cur[-1];
+  dst.stack[1] = *src.cur;
+  dst.cur = dst.stack + 1;
+  const u64 top = src.key_count;
+  const u64 back = std::min<u64>(top, src.cur->reversible);
+  std::memcpy(dst.key_history + (top - back), src.key_history + (top - back),
+              (back + 1) * sizeof(u64));
+  dst.key_count = top;
+}
+
+// Waits until thread t has work or the owner's helpers are done: spins a
+// little (a hand-off usually follows soon), then sleeps on the thread's event.
+void wait_for_work(const Position& owner, int t) {
+  for (int spin = 0; spin < 4096; ++spin) {
+    if (WorkSlot[t].load(std::memory_order_relaxed) ||
+        load_relaxed(owner.helper_count) == 0 || ExitRequest[t].load(std::memory_order_relaxed))
+      return;
+    _mm_pause();
+  }
+  event_wait(ThreadEvent[t]);
 }
 
 }  // namespace
@@ -84,37 +146,47 @@ void InitThreads() {
   }
   std::memset(static_cast<void*>(&IdleOwner), 0, sizeof(Position));
   lock_init(IdleOwner.lock);
+  IdleOwner.helper_count = 123;
+  for (Position*& w : WaitingFor) w = &IdleOwner;
 }
 
 i32 StartThreads() {
   // 1. stop what runs
   HaltWorkers = false;
   if (RunningThreads > 0) StopThreads();
-  int n = std::clamp<int>(Threads, 1, MaxThreads);
+  const int n = std::clamp<int>(Threads, 1, MaxThreads);
   ThreadCount = n;
-  // 2. timer event, nobody idle yet
+  // 2. nobody idle yet
   IdleMask = 0;
   // 3. clean records
   clear_counters(n);
   free_all_work();
   for (auto& e : ExitRequest) e = false;
-  // 4. the timer thread; thread 0 is this one. The search runs on thread 0
-  // alone: no helper threads are started, so no node ever splits.
+  for (Position*& w : WaitingFor) w = &IdleOwner;
+  // 4. the timer thread, then the helpers; thread 0 is this one
   TimerExit = false;
   TimerExitAck = false;
   TimerReady = false;
   if (!thread_start(TimerThread, run_timer, nullptr)) std::abort();  // no timer, no search
   StartedCount = 1;
+  for (int t = 1; t < n; ++t)
+    if (!thread_start(HelperThreads[t], helper_main, reinterpret_cast<void*>(std::intptr_t(t))))
+      std::abort();  // a thread the option promised cannot be had
   // 5. wait for the handshake
-  while (StartedCount < 1 || !TimerReady) sleep_ms(1);
-  RunningThreads = 1;
+  while (StartedCount < n || !TimerReady) sleep_ms(1);
+  RunningThreads = n;
   ThreadsReady = true;
   sleep_ms(1);
   return n;
 }
 
 void StopThreads() {
-  // Helper threads would be ended here one by one; only the timer runs.
+  for (int t = 1; t < RunningThreads; ++t) {
+    ExitRequest[t] = true;
+    event_signal(ThreadEvent[t]);
+    thread_join(HelperThreads[t]);
+    ExitRequest[t] = false;
+  }
   TimerExit = true;
   TimerExitAck = false;
   event_signal(TimerEvent);
@@ -123,6 +195,7 @@ void StopThreads() {
   TimerExitAck = false;
   TimerExit = false;
   RunningThreads = 0;
+  IdleMask = 0;
 }
 
 void copy_position(Position& dst, const Position& src) {
@@ -142,12 +215,14 @@ void BeginSearch(const Position& root) {
   // 1. the root record
   copy_position(r, root);
   // 2. every record idle and counted from zero
+  lock_enter(SmpLock);
   clear_counters(MaxThreads);
   store_relaxed(r.busy, u8(1));
   free_all_work();
-  WorkSlot[0] = &r;
+  WorkSlot[0].store(&r, std::memory_order_relaxed);
   r.owner = nullptr;
   HaltWorkers = false;
+  lock_leave(SmpLock);
   // 3. timer handshake. The timer thread may still be leaving the loop of
   // the previous search: let it pass its idle wait, and wait until it has
   // left that loop before switching it on, so its running flag is fresh.
@@ -161,6 +236,200 @@ void BeginSearch(const Position& root) {
   SearchIdle = false;
 }
 
+void IdleLoop(Position& owner, int t) {
+  lock_enter(SmpLock);
+  Position* const outer = WaitingFor[t];
+  WaitingFor[t] = &owner;
+  lock_leave(SmpLock);
+  for (;;) {
+    // 1. announce, unless work is already waiting
+    lock_enter(SmpLock);
+    if (!WorkSlot[t].load(std::memory_order_relaxed)) IdleMask.fetch_or(bit(t));
+    lock_leave(SmpLock);
+    // 2. wait
+    while (!WorkSlot[t].load(std::memory_order_relaxed) && load_relaxed(owner.helper_count) != 0) {
+      if (ExitRequest[t]) {
+        lock_enter(SmpLock);
+        IdleMask.fetch_and(~bit(t));
+        WaitingFor[t] = outer;
+        lock_leave(SmpLock);
+        return;
+      }
+      wait_for_work(owner, t);
+    }
+    // 3. take the work, or resume the owner's node once its helpers are done
+    lock_enter(SmpLock);
+    IdleMask.fetch_and(~bit(t));
+    Position* r = WorkSlot[t].load(std::memory_order_relaxed);
+    if (!r) {
+      if (&owner != &IdleOwner && load_relaxed(owner.helper_count) == 0) {
+        WorkSlot[t].store(&owner, std::memory_order_relaxed);
+        WaitingFor[t] = outer;
+        lock_leave(SmpLock);
+        return;
+      }
+      lock_leave(SmpLock);
+      continue;
+    }
+    lock_leave(SmpLock);
+    // 4.-5. search at the split point (the worker was counted when assigned)
+    SplitPoint& s = *r->split_point;
+    split_search(*r);
+    // 6. the last worker out stores the node's result
+    lock_enter(s.lock);
+    const bool last = --s.workers == 0 && !load_relaxed(s.stop) && !load_relaxed(r->stop);
+    const int type = s.node_type, depth = s.depth, value = s.value, best = s.best_move;
+    lock_leave(s.lock);
+    if (last) store_split_result(*r, type, depth, value, Move(best));
+    // 7. hand the copy back
+    Position& o = *r->owner;
+    lock_enter(SmpLock);
+    lock_enter(o.lock);
+    o.helpers[t] = nullptr;
+    const i32 left = load_relaxed(o.helper_count) - 1;
+    store_relaxed(o.helper_count, left);
+    if (left == 0) event_signal(ThreadEvent[o.thread_index]);
+    lock_leave(o.lock);
+    WorkSlot[t].store(nullptr, std::memory_order_relaxed);
+    store_relaxed(r->busy, u8(0));
+    lock_leave(SmpLock);
+  }
+}
+
+bool TrySplit(Position& p, Picker& picker, int depth, int beta, int alpha, int node_type,
+              int* out) {
+  const int me = p.thread_index;
+  // 1. a stopped node or no thread free to help: no split
+  lock_enter(SmpLock);
+  u64 helpers = 0;
+  if (!load_relaxed(p.stop))
+    for (int j = 0; j < RunningThreads; ++j)
+      if (j != me && !WorkSlot[j].load(std::memory_order_relaxed) && may_help(j, p))
+        helpers |= bit(j);
+  if (!helpers) {
+    lock_leave(SmpLock);
+    return false;
+  }
+  // 3. a free split point
+  SplitPoint* s = nullptr;
+  for (SplitPoint& sp : SplitPoints)
+    if (!load_relaxed(sp.in_use)) {
+      s = &sp;
+      break;
+    }
+  if (!s) {
+    lock_leave(SmpLock);
+    return false;
+  }
+  // 4. a copy of the node for the owner and for each helper that has a free record
+  Position* copies[MaxThreads] = {};
+  int count = 0;
+  bool other = false;
+  lock_enter(p.lock);
+  for (int j = 0; j < RunningThreads; ++j) {
+    p.helpers[j] = nullptr;
+    if (j != me && !(helpers & bit(j))) continue;
+    Position* c = free_record(j);
+    if (!c) continue;
+    copies[j] = c;
+    other |= j != me;
+    count++;
+  }
+  if (!other) {
+    // 5. nobody to share with
+    lock_leave(p.lock);
+    lock_leave(SmpLock);
+    return false;
+  }
+  lock_enter(s->lock);
+  s->alpha = alpha;
+  s->beta = beta;
+  s->depth = depth;
+  s->node_type = node_type;
+  s->value = node_type == NodePV ? alpha : beta - 1;
+  s->cutoff_move = s->best_move = 0;
+  s->workers = count;
+  s->picker = &picker;
+  store_relaxed(s->stop, u8(0));
+  store_relaxed(s->in_use, u8(1));
+  lock_leave(s->lock);
+  for (int j = 0; j < RunningThreads; ++j) {
+    Position* c = copies[j];
+    if (!c) continue;
+    store_relaxed(c->busy, u8(1));
+    store_relaxed(c->stop, u8(0));
+    for (Position*& h : c->helpers) h = nullptr;
+    copy_for_split(*c, p);
+    c->thread_index = u8(j);
+    c->owner = &p;
+    c->split_point = s;
+    p.helpers[j] = c;
+  }
+  store_relaxed(p.helper_count, count);
+  lock_leave(p.lock);
+  // 6. hand out the copies; a thread handed work is no longer idle
+  for (int j = 0; j < RunningThreads; ++j) {
+    if (!copies[j]) continue;
+    WorkSlot[j].store(copies[j], std::memory_order_relaxed);
+    if (j == me) continue;
+    IdleMask.fetch_and(~bit(j));
+    event_signal(ThreadEvent[j]);
+  }
+  lock_leave(SmpLock);
+  Stats[me].splits.fetch_add(1, std::memory_order_relaxed);
+  // 7. the owner works until its helpers are done
+  IdleLoop(p, me);
+  // 8. the result, read once every worker has left; the node's caller reads
+  // the cutoff or best move from the record above the node
+  lock_enter(SmpLock);
+  lock_enter(s->lock);
+  *out = s->value;
+  Move result = 0;
+  if (node_type == NodePV)
+    result = Move(s->best_move);
+  else if (s->value >= s->beta)
+    result = Move(s->cutoff_move);
+  (p.cur + 1)->move = u16(result);
+  store_relaxed(s->in_use, u8(0));
+  lock_leave(s->lock);
+  lock_leave(SmpLock);
+  return true;
+}
+
+void StopTree(Position& r) {
+  lock_enter(r.lock);
+  store_relaxed(r.stop, u8(1));
+  for (Position* h : r.helpers)
+    if (h) StopTree(*h);
+  lock_leave(r.lock);
+}
+
+void SplitCutoff(SplitPoint& s, Position& r, Move move) {
+  // 1. the first fail high wins; a stopped worker's result does not count
+  lock_enter(s.lock);
+  if (load_relaxed(s.stop) || load_relaxed(r.stop)) {
+    lock_leave(s.lock);
+    return;
+  }
+  store_relaxed(s.stop, u8(1));
+  s.cutoff_move = i32(move);
+  s.value = s.beta;
+  s.alpha = s.beta;  // a PV worker still running can no longer raise it
+  const int depth = s.depth, beta = s.beta, type = s.node_type;
+  lock_leave(s.lock);
+  // 2.-3. history and the bound, at beta: the other moves are unproven
+  store_split_cutoff(r, type, depth, beta, move);
+  // 4. stop the other workers and everything below them
+  Position& o = *r.owner;
+  lock_enter(SmpLock);
+  lock_enter(o.lock);
+  if (!load_relaxed(r.stop))
+    for (Position* c : o.helpers)
+      if (c && c != &r) StopTree(*c);
+  lock_leave(o.lock);
+  lock_leave(SmpLock);
+}
+
 void HaltAll() {
   HaltWorkers = true;
   for (;;) {
@@ -172,10 +441,10 @@ void HaltAll() {
     lock_leave(SmpLock);
     std::this_thread::yield();
   }
-  lock_leave(SmpLock);
   for (auto& thread : Pool)
     for (Position& p : thread) store_relaxed(p.busy, u8(0));
   for (SplitPoint& sp : SplitPoints) store_relaxed(sp.in_use, u8(0));
+  lock_leave(SmpLock);
 }
 
 void clear_search_stacks() {
@@ -194,6 +463,12 @@ u64 total_tb_hits() {
   u64 n = 0;
   for (int t = 0; t < ThreadCount; ++t)
     for (const Position& p : Pool[t]) n += load_relaxed(p.tb_hits);
+  return n;
+}
+
+u64 total_splits() {
+  u64 n = 0;
+  for (const ThreadStats& s : Stats) n += s.splits.load(std::memory_order_relaxed);
   return n;
 }
 

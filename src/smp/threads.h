@@ -1,50 +1,60 @@
 // The pool of search threads, their position records and the split-point
-// records; thread start and stop, search start and the halt of everything.
+// records; thread start and stop, search start, the idle loop, the split and
+// its stop propagation, and the halt of everything.
 #pragma once
 
 #include <atomic>
 
 #include "board/position.h"
 #include "platform/sync.h"
-#include "smp/split_stub.h"
+#include "smp/split.h"
 
 namespace vornath {
 
-constexpr int MaxThreads = 8;
-constexpr int SlotsPerThread = 8;
-constexpr int SplitPointCount = 16;
+struct Picker;
 
-// The shared record of a parallel split.
-struct SplitPoint {
-  i32 alpha;
+constexpr int SlotsPerThread = 8;  // nested split points one thread can work at
+constexpr int SplitPointCount = 2 * MaxThreads;
+
+// The shared record of a parallel split. `stop` is polled outside the lock;
+// every other field is read and written under `lock`.
+struct alignas(64) SplitPoint {
+  i32 alpha;  // ALL and CUT: equal to beta
   i32 beta;
   i32 depth;
   i32 node_type;  // 1 PV, 2 ALL, 3 CUT
   i32 value;
   i32 cutoff_move;
-  i32 best_move;
-  i32 workers;
+  i32 best_move;  // PV: the move that last raised alpha
+  i32 workers;    // copies assigned and not yet finished
   Picker* picker;
   u8 stop;
   u8 in_use;
   Lock lock;
 };
 
-// 8 records per thread, each with its own 2048-record state stack.
+// SlotsPerThread records per thread, each with its own state stack.
 // Pool[0][0] is the root record of every search.
 extern Position Pool[MaxThreads][SlotsPerThread];
 extern SplitPoint SplitPoints[SplitPointCount];
 
-// Scheduling state, under SmpLock (ThreadCount and IdleMask come with the
-// split routine).
+// Scheduling state, under SmpLock. A thread's WorkSlot is also polled by the
+// thread itself while it waits.
 extern Lock SmpLock;
 inline i32 RunningThreads = 0;  // threads actually started
-extern Position* WorkSlot[MaxThreads];
+extern std::atomic<Position*> WorkSlot[MaxThreads];
 extern Event ThreadEvent[MaxThreads];
 extern std::atomic<bool> ExitRequest[MaxThreads];
 extern Position IdleOwner;  // owner of a helper's idle loop; never runs out of helpers
 inline std::atomic<i32> StartedCount{0};
 inline std::atomic<bool> ThreadsReady{false};
+
+// Successful splits per thread (the owner counts), for the benchmark and tests.
+struct alignas(64) ThreadStats {
+  std::atomic<u64> splits{0};
+};
+extern ThreadStats Stats[MaxThreads];
+u64 total_splits();
 
 // The halt request that the drivers and the root searches test.
 inline std::atomic<bool> HaltWorkers{false};
@@ -59,6 +69,15 @@ void StopThreads();
 void BeginSearch(const Position& root);
 // Stops every search record; returns once the driver has switched the timer off.
 void HaltAll();
+
+// Thread t waits for and does work until the owner's helpers are all done
+// (a split owner) or an exit is requested (a helper, with IdleOwner).
+void IdleLoop(Position& owner, int t);
+// A worker `r` failed high with `move` at `s`: the split point stops, takes
+// beta and the move, and every other worker's copy and the copies below stop.
+void SplitCutoff(SplitPoint& s, Position& r, Move move);
+// Sets `stop` on a record and on every copy working for it, recursively.
+void StopTree(Position& r);
 
 // Zeroes the state stacks of the running search threads' records, so that
 // nothing (killers) carries over into the first search of a new game.
