@@ -157,13 +157,7 @@ void SplitSearchPV(Position& pos) {
       if (quiet && alpha - 50 < eval) history_decrease(pos, m, depth);
       continue;
     }
-    // 4. a stopped split point takes no more updates
-    lock_enter(s.lock);
-    if (!load_relaxed(s.stop) && v > s.alpha) {
-      s.alpha = s.value = v;
-      s.best_move = i32(m);
-    }
-    lock_leave(s.lock);
+    split_raise_alpha(s, v, m);
     store_lower(pos, key, m, depth, v, 0);
     // 5.
     if (v >= beta) {
@@ -179,6 +173,18 @@ template void SplitSearchCUT<true>(Position&);
 template void SplitSearchCUT<false>(Position&);
 template void SplitSearchPV<true>(Position&);
 template void SplitSearchPV<false>(Position&);
+
+bool split_raise_alpha(SplitPoint& s, int value, Move move) {
+  lock_enter(s.lock);
+  // a stopped split point holds beta and takes no more updates
+  const bool raised = !load_relaxed(s.stop) && value > s.alpha;
+  if (raised) {
+    s.alpha = s.value = value;
+    s.best_move = i32(move);
+  }
+  lock_leave(s.lock);
+  return raised;
+}
 
 void split_search(Position& copy) {
   const bool white = copy.white_to_move != 0;

@@ -7,6 +7,8 @@
 
 namespace vornath {
 
+struct SplitPoint;
+
 // Each runs on a copy whose `split_point` gives the node, until the moves run
 // out, the split point stops or the copy is stopped. The node's result is the
 // split point's value.
@@ -19,6 +21,10 @@ void SplitSearchPV(Position& copy);
 
 // The split-point search for the copy's node type and side to move.
 void split_search(Position& copy);
+
+// A PV worker's value above the split point's alpha becomes its alpha, value
+// and best move, unless the split point has stopped. True when it did.
+bool split_raise_alpha(SplitPoint& s, int value, Move move);
 
 // The last worker's store of the split node's result (PV: an exact value
 // with its best move and that move's history bonus when quiet, or an upper

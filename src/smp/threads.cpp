@@ -341,18 +341,6 @@ bool TrySplit(Position& p, Picker& picker, int depth, int beta, int alpha, int n
     lock_leave(SmpLock);
     return false;
   }
-  lock_enter(s->lock);
-  s->alpha = alpha;
-  s->beta = beta;
-  s->depth = depth;
-  s->node_type = node_type;
-  s->value = node_type == NodePV ? alpha : beta - 1;
-  s->cutoff_move = s->best_move = 0;
-  s->workers = count;
-  s->picker = &picker;
-  store_relaxed(s->stop, u8(0));
-  store_relaxed(s->in_use, u8(1));
-  lock_leave(s->lock);
   for (int j = 0; j < RunningThreads; ++j) {
     Position* c = copies[j];
     if (!c) continue;
@@ -367,6 +355,18 @@ bool TrySplit(Position& p, Picker& picker, int depth, int beta, int alpha, int n
   }
   store_relaxed(p.helper_count, count);
   lock_leave(p.lock);
+  lock_enter(s->lock);
+  s->alpha = alpha;
+  s->beta = beta;
+  s->depth = depth;
+  s->node_type = node_type;
+  s->value = node_type == NodePV ? alpha : beta - 1;
+  s->cutoff_move = s->best_move = 0;
+  s->workers = count;
+  s->picker = &picker;
+  store_relaxed(s->stop, u8(0));
+  store_relaxed(s->in_use, u8(1));
+  lock_leave(s->lock);
   // 6. hand out the copies; a thread handed work is no longer idle
   for (int j = 0; j < RunningThreads; ++j) {
     if (!copies[j]) continue;
@@ -396,12 +396,27 @@ bool TrySplit(Position& p, Picker& picker, int depth, int beta, int alpha, int n
   return true;
 }
 
+// Records change places in the tree from one split to the next, so their
+// locks are never nested: each is held only to set its flag and read its list.
+// The SMP lock, held by every caller, keeps the lists from changing meanwhile.
+namespace {
+int helpers_of(Position& r, Position** out) {
+  int n = 0;
+  lock_enter(r.lock);
+  for (Position* h : r.helpers)
+    if (h) out[n++] = h;
+  lock_leave(r.lock);
+  return n;
+}
+}  // namespace
+
 void StopTree(Position& r) {
   lock_enter(r.lock);
   store_relaxed(r.stop, u8(1));
-  for (Position* h : r.helpers)
-    if (h) StopTree(*h);
   lock_leave(r.lock);
+  Position* below[MaxThreads];
+  const int n = helpers_of(r, below);
+  for (int i = 0; i < n; ++i) StopTree(*below[i]);
 }
 
 void SplitCutoff(SplitPoint& s, Position& r, Move move) {
@@ -420,13 +435,13 @@ void SplitCutoff(SplitPoint& s, Position& r, Move move) {
   // 2.-3. history and the bound, at beta: the other moves are unproven
   store_split_cutoff(r, type, depth, beta, move);
   // 4. stop the other workers and everything below them
-  Position& o = *r.owner;
   lock_enter(SmpLock);
-  lock_enter(o.lock);
-  if (!load_relaxed(r.stop))
-    for (Position* c : o.helpers)
-      if (c && c != &r) StopTree(*c);
-  lock_leave(o.lock);
+  if (!load_relaxed(r.stop)) {
+    Position* others[MaxThreads];
+    const int n = helpers_of(*r.owner, others);
+    for (int i = 0; i < n; ++i)
+      if (others[i] != &r) StopTree(*others[i]);
+  }
   lock_leave(SmpLock);
 }
 

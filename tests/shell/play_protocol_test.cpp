@@ -335,7 +335,9 @@ TEST(PlayProtocol, Chess960CastlingIsKingTakesRook) {
 }
 
 TEST(PlayProtocol, RepeatedSearchGivesTheSameNodeCount) {
+  // One thread: a parallel search shares its work differently every time.
   EngineProcess e;
+  e.send("setoption name Threads value 1");
   sync(e);
   long long counts[2];
   for (long long& n : counts) {

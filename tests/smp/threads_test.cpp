@@ -1,14 +1,17 @@
-// The thread pool with one search thread: records, the timer handshake at
-// search start, and the halt that waits for the driver to switch the timer off.
+// The thread pool: records, the timer handshake at search start, the halt
+// that waits for the driver to switch the timer off, the helper threads that
+// the Threads option starts and ends, and searches on several threads.
 #include "smp/threads.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "platform/clock.h"
+#include "search/search_fixture.h"
 #include "shell/driver.h"
 #include "shell/flags.h"
 #include "shell/options.h"
@@ -16,6 +19,39 @@
 
 namespace vornath {
 namespace {
+
+// Threads of this process, as the system counts them.
+int live_threads() {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+// Restarts the pool with `n` threads and waits until every helper waits for work.
+void restart(int n) {
+  Threads = n;
+  ASSERT_EQ(StartThreads(), n);
+  const u64 helpers = (n >= 64 ? ~u64(0) : (u64(1) << n) - 1) & ~u64(1);
+  for (int i = 0; i < 5000 && IdleMask.load() != helpers; ++i) sleep_ms(1);
+  ASSERT_EQ(IdleMask.load(), helpers);
+}
+
+// Iterative deepening to `depth` on the pool's root record, as the driver
+// runs it, and the pool left as the driver leaves it.
+int deepen_on_pool(test::SearchBoard& b, int depth) {
+  RootBestMove = 0;
+  SearchIdle = false;
+  BeginSearch(b.pos);
+  Position& r = Pool[0][0];
+  int v = 0;
+  for (int d = 2; d <= depth; d += 2) v = search_pv(r, -ValueMate, ValueMate, d, false);
+  TimerOn = false;
+  SearchIdle = true;
+  return v;
+}
 
 class SmpThreadPool : public ::testing::Test {
  protected:
@@ -47,8 +83,8 @@ TEST_F(SmpThreadPool, RecordsHaveTheirOwnStacks) {
 TEST_F(SmpThreadPool, TimerThreadIsReady) {
   EXPECT_TRUE(TimerReady);
   EXPECT_FALSE(TimerRunning);
-  EXPECT_EQ(IdleMask.load(), 0u);
   EXPECT_EQ(ThreadCount, std::clamp<int>(Threads, 1, MaxThreads));
+  EXPECT_EQ(RunningThreads, ThreadCount);
 }
 
 TEST_F(SmpThreadPool, BeginSearchCopiesTheRootAndStartsTheTimer) {
@@ -116,6 +152,69 @@ TEST_F(SmpThreadPool, SearchesFollowEachOtherWithoutLosingTheTimer) {
     SearchIdle = true;  // no wait: the next search starts at once
   }
 }
+
+TEST_F(SmpThreadPool, ThreadsOptionStartsAndEndsHelpers) {
+  // Every count between searches: the old helpers end before the new set
+  // starts, so the process holds exactly the timer and Threads - 1 helpers.
+  const int saved = Threads;
+  restart(1);
+  const int base = live_threads();
+  for (int n : {8, 3, 1, 4, 8, 2}) {
+    restart(n);
+    EXPECT_EQ(live_threads(), base + n - 1) << n << " threads";
+    EXPECT_TRUE(TimerReady);
+  }
+  restart(saved);
+}
+
+TEST_F(SmpThreadPool, OneThreadNeverSplits) {
+  restart(1);
+  test::SearchBoard b;
+  b.set("r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
+  test::clear_all_tables();
+  const u64 splits = total_splits();
+  deepen_on_pool(b, 22);
+  EXPECT_GT(total_nodes(), 100000u);  // deep enough for nodes that may split
+  EXPECT_EQ(total_splits(), splits);
+  EXPECT_EQ(IdleMask.load(), 0u);
+}
+
+// The same mate is found on one thread and on many; the helpers split and
+// are all back waiting afterwards, every copy and split point released.
+class SmpParallelSearch : public SmpThreadPool, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SmpParallelSearch, FindsTheMateAndReleasesEveryRecord) {
+  const char* fen = "6k1/8/8/5K2/8/8/8/R7 w - - 0 1";
+  test::SearchBoard b;
+  restart(1);
+  test::clear_all_tables();
+  b.set(fen);
+  const int one = deepen_on_pool(b, 18);
+  const int n = GetParam();
+  restart(n);
+  test::clear_all_tables();
+  b.set(fen);
+  const u64 splits = total_splits();
+  EXPECT_EQ(deepen_on_pool(b, 18), one);
+  EXPECT_GT(total_splits(), splits);
+  test::SearchBoard mid;
+  mid.set("r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
+  const int v = deepen_on_pool(mid, 24);
+  EXPECT_GT(v, -300);
+  EXPECT_LT(v, 300);
+  const u64 helpers = (u64(1) << n) - 2;
+  for (int i = 0; i < 2000 && IdleMask.load() != helpers; ++i) sleep_ms(1);
+  EXPECT_EQ(IdleMask.load(), helpers);
+  for (int t = 0; t < n; ++t)
+    for (int s = 0; s < SlotsPerThread; ++s)
+      if (t || s) {
+        EXPECT_EQ(load_relaxed(Pool[t][s].busy), 0) << t << "/" << s;
+      }
+  for (const SplitPoint& sp : SplitPoints) EXPECT_EQ(load_relaxed(sp.in_use), 0);
+  for (int t = 1; t < n; ++t) EXPECT_EQ(WorkSlot[t].load(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Smp, SmpParallelSearch, ::testing::Values(4, 8));
 
 TEST_F(SmpThreadPool, RestartKeepsOneTimer) {
   int saved = Threads;
