@@ -9,14 +9,13 @@
 #include <cstring>
 #include <thread>
 
+#include "base/flags.h"
+#include "base/settings.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
 #include "search/search.h"
-#include "shell/flags.h"
-#include "shell/hooks.h"
-#include "shell/options.h"
-#include "shell/timer.h"
 #include "smp/split_search.h"
+#include "smp/timer_link.h"
 
 namespace vornath {
 
@@ -28,6 +27,8 @@ Event ThreadEvent[MaxThreads];
 std::atomic<bool> ExitRequest[MaxThreads];
 Position IdleOwner;
 ThreadStats Stats[MaxThreads];
+Event TimerEvent;
+Lock TimerLock;
 
 namespace {
 

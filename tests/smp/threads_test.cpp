@@ -47,7 +47,9 @@ int deepen_on_pool(test::SearchBoard& b, int depth) {
   BeginSearch(b.pos);
   Position& r = Pool[0][0];
   int v = 0;
-  for (int d = 2; d <= depth; d += 2) v = search_pv(r, -ValueMate, ValueMate, d, false);
+  for (int d = 2; d <= depth; d += 2)
+    v = r.white_to_move ? SearchPV<true>(r, -ValueMate, ValueMate, d, false)
+                        : SearchPV<false>(r, -ValueMate, ValueMate, d, false);
   TimerOn = false;
   SearchIdle = true;
   return v;
