@@ -47,10 +47,6 @@ static_assert(offsetof(PlyState, white_attacks) == 32, "carried part is 32 bytes
 constexpr int StackSize = 2048;     // PlyState records per Position
 constexpr int KeyHistorySize = 256;  // entries of key_history
 
-// Search threads: the pool, the per-thread table slices and the split-point
-// links are all sized from this limit.
-constexpr int MaxThreads = 8;
-
 // Records of different threads never share a cache line.
 struct alignas(64) Position {
   u8 board[64];

@@ -42,7 +42,7 @@ const i32 MaterialDelta[16] = {
 u64 ZobristEp[8];
 u64 ZobristCastle[16];
 u64 ZobristPiece[16][64];
-u64 EvalRandom[8];
+u64 EvalRandom[MaxThreads];
 
 Magic BishopMagic[64];
 Magic RookMagic[64];
@@ -58,8 +58,8 @@ namespace {
 
 constexpr std::size_t RookTableBytes = 102400 * sizeof(Bitboard);
 constexpr std::size_t BishopTableBytes = 5248 * sizeof(Bitboard);
-constexpr std::size_t GainEntries = 8 * 16 * 4096;
-constexpr std::size_t HistoryEntries = 8 * 16 * 64;
+constexpr std::size_t GainEntries = std::size_t(MaxThreads) * 16 * 4096;
+constexpr std::size_t HistoryEntries = std::size_t(MaxThreads) * 16 * 64;
 constexpr std::size_t PstBytes = 16 * 64 * sizeof(i32);
 constexpr std::size_t MaterialEntries = 419904;
 

@@ -37,7 +37,7 @@ constexpr u64 ZobristWhiteToMove = 0x1220ab8c00000004ULL;
 constexpr u64 PawnKeyMix = 0x74d3c012a8bf965eULL;
 
 // One random generator state per search thread for the evaluation noise.
-extern u64 EvalRandom[8];
+extern u64 EvalRandom[MaxThreads];
 
 struct Magic {
   u64 mask;
@@ -51,8 +51,8 @@ extern Magic RookMagic[64];
 // Slab-carved tables (pointers into the 4 MB block).
 extern Bitboard* RookAttackTable;    // 102,400 entries
 extern Bitboard* BishopAttackTable;  // 5,248 entries
-extern i16* PositionalGain;          // [thread 8][piece 16][from/to 4096]
-extern i16* History;                 // [thread 8][piece 16][to 64]
+extern i16* PositionalGain;          // [thread][piece 16][from/to 4096]
+extern i16* History;                 // [thread][piece 16][to 64]
 extern i32* PST;                     // [piece 16][square 64]
 extern u32* MaterialTable;           // 419,904 entries
 
@@ -75,6 +75,12 @@ inline Bitboard rook_attacks(int sq, Bitboard occ) {
 inline Bitboard queen_attacks(int sq, Bitboard occ) {
   return bishop_attacks(sq, occ) | rook_attacks(sq, occ);
 }
+
+// The slab's size: 4 MB serve 8 threads; every further thread adds its own
+// slices of the gain and history tables.
+constexpr std::size_t ThreadSliceBytes = 16 * (4096 + 64) * sizeof(i16);
+constexpr int SlabMegabytes =
+    4 + int(((MaxThreads > 8 ? MaxThreads - 8 : 0) * ThreadSliceBytes + (1 << 20) - 1) >> 20);
 
 // (Re)allocates the slab, carves it and runs every builder.
 void init_slab(int megabytes);

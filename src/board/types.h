@@ -13,6 +13,10 @@ namespace vornath {
 using Bitboard = u64;
 using Move = u32;
 
+// Search threads: the thread pool, the per-thread table slices and the
+// split-point links are all sized from this limit.
+constexpr int MaxThreads = 64;
+
 // Squares: file + 8 * rank, a1 = 0 .. h8 = 63.
 enum Square : int {
   A1, B1, C1, D1, E1, F1, G1, H1,

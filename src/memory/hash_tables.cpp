@@ -93,7 +93,7 @@ i32 ResizeHash() {
   ResizePawnHash();
   ResizePvHash(PvHashMB);
   ResizeEvalHash(EvalHashKB);
-  init_slab(4);
+  init_slab(SlabMegabytes);
   return HashMB;
 }
 

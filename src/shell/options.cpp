@@ -40,7 +40,7 @@ constexpr OptionRecord OptionTable[OptionCount + 1] = {
   {"PawnsHashOneEighth", "General", UciCheck, VciCheck, 0, 0, 1, &PawnsHashOneEighth, on_pawn_hash},
   {"PVHash", "General", UciSpin, VciBinary, 1, 1024, 2, nullptr, ResizePvHash},
   {"EvalHash", "General", UciSpin, VciBinary, 1, 1048576, 256, nullptr, ResizeEvalHash},
-  {"Threads", "General", UciSpin, VciSpin, 1, 8, 8, &Threads, on_threads},
+  {"Threads", "General", UciSpin, VciSpin, 1, MaxThreads, 8, &Threads, on_threads},
   {"Ponder", "Other", UciCheck, VciHidden, 0, 0, 0, &Ponder, nullptr},
   {"VerifyNullMove", "Other", UciCheck, VciCheck, 0, 0, 1, &VerifyNullMove, nullptr},
   {"AlternativeTimeUsage", "Timing", UciCheck, VciCheck, 0, 0, 0, &AlternativeTimeUsage, nullptr},

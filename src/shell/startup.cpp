@@ -40,10 +40,10 @@ static void print_banner() {
 }
 
 void startup() {
-  // 1. processors; the thread records have 8 slots
+  // 1. processors; one search thread each, up to the pool's limit
   ProcessorCount = processor_count();
   ProcessorCountDouble = double(ProcessorCount);
-  Threads = ProcessorCount < 8 ? ProcessorCount : 8;
+  Threads = ProcessorCount < MaxThreads ? ProcessorCount : MaxThreads;
   PopcntAvailable = popcnt_supported();
 
   // 2.
@@ -83,7 +83,7 @@ void startup() {
   ResizePawnHash();
   ResizePvHash(2);
   ResizeEvalHash(256);
-  init_slab(4);
+  init_slab(SlabMegabytes);
   init_capture_order();
   init_king_shelter();
 

@@ -13,7 +13,7 @@ namespace vornath::testing {
 void init_board_tables() {
   static bool done = false;
   if (done) return;
-  init_slab(4);
+  init_slab(SlabMegabytes);
   init_capture_order();
   done = true;
 }

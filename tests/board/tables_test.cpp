@@ -136,11 +136,11 @@ TEST(Tables, SlabCarvedInOrderAndCleared) {
   EXPECT_EQ(at(RookAttackTable) % 4096, 0u);
   EXPECT_GE(at(BishopAttackTable), at(RookAttackTable) + 819200);
   EXPECT_GE(at(PositionalGain), at(BishopAttackTable) + 41984);
-  EXPECT_GE(at(History), at(PositionalGain) + 1048576);
-  EXPECT_GE(at(PST), at(History) + 16384);
+  EXPECT_GE(at(History), at(PositionalGain) + MaxThreads * 16 * 4096 * 2);
+  EXPECT_GE(at(PST), at(History) + MaxThreads * 16 * 64 * 2);
   EXPECT_GE(at(MaterialTable), at(PST) + 4096);
-  EXPECT_LE(at(MaterialTable) + 1679616, at(RookAttackTable) + 4 * 1048576);
-  for (int t = 0; t < 8; t += 7) {
+  EXPECT_LE(at(MaterialTable) + 1679616, at(RookAttackTable) + SlabMegabytes * 1048576);
+  for (int t : {0, 7, MaxThreads - 1}) {
     EXPECT_EQ(history_at(t, WK, G1), 2048);
     EXPECT_EQ(history_at(t, BQ, A8), 2048);
     EXPECT_EQ(gain_at(t, WN, 4095), 0);
@@ -160,5 +160,6 @@ TEST(Tables, SlabTooSmallStopsWithMessage) {
         dup2(2, 1);
         init_slab(1);
       },
-      ::testing::ExitedWithCode(1), "FromSlab 1048576 failed");
+      ::testing::ExitedWithCode(1),
+      "FromSlab " + std::to_string(MaxThreads * 16 * 4096 * sizeof(i16)) + " failed");
 }

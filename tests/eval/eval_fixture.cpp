@@ -19,7 +19,7 @@ void eval_tables_init() {
   if (done) return;
   done = true;
   PopcntAvailable = __builtin_cpu_supports("popcnt");
-  init_slab(4);
+  init_slab(SlabMegabytes);
   init_king_shelter();
   setup_castling();  // standard castling masks, as the position command sets them
 }

@@ -22,7 +22,7 @@ struct Board {
   Board() : states(StackSize) {
     static const bool built = [] {
       PopcntAvailable = __builtin_cpu_supports("popcnt");
-      init_slab(4);
+      init_slab(SlabMegabytes);
       return true;
     }();
     (void)built;

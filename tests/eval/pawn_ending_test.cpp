@@ -19,7 +19,7 @@ int endgame_half(i32 pair) { return i16(u16(u32(pair))); }
 void tables() {
   static const bool built = [] {
     PopcntAvailable = __builtin_cpu_supports("popcnt");
-    init_slab(4);
+    init_slab(SlabMegabytes);
     return true;
   }();
   (void)built;

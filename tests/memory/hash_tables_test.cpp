@@ -138,22 +138,25 @@ TEST_F(HashTables, LargePagesKeepTheTwoMegabyteMinimumBlock) {
 }
 
 TEST_F(HashTables, RefusedAllocationsRetryAtHalfTheSize) {
-  AllocationCeiling = 8 * MB;
+  // The ceiling still admits the slab that the hash resize rebuilds.
+  constexpr int C = 16;
+  static_assert(SlabMegabytes <= C);
+  AllocationCeiling = C * MB;
   Hash = 64;
-  EXPECT_EQ(ResizeHash(), 8);
-  EXPECT_EQ(Hash, 8);
-  EXPECT_EQ(HashEntries, 8 * MB / 16);
+  EXPECT_EQ(ResizeHash(), C);
+  EXPECT_EQ(Hash, C);
+  EXPECT_EQ(HashEntries, C * MB / 16);
   ASSERT_NE(HashTable, nullptr);
   HashTable[HashEntries - 1].age = 1;  // the whole table is usable
-  EXPECT_EQ(ResizePvHash(16), 8);
-  EXPECT_EQ(PvHashEntries, 8 * MB / 16);
-  EXPECT_EQ(ResizeEvalHash(65536), 8192);
-  EXPECT_EQ(EvalHashEntries, 8 * MB / 8);
-  EXPECT_EQ(ResizeWdlHash(64), 8);
+  EXPECT_EQ(ResizePvHash(64), C);
+  EXPECT_EQ(PvHashEntries, C * MB / 16);
+  EXPECT_EQ(ResizeEvalHash(65536), C * 1024);
+  EXPECT_EQ(EvalHashEntries, C * MB / 8);
+  EXPECT_EQ(ResizeWdlHash(64), C);
   PawnsHashOneEighth = 0;
   PawnsHash = 512;
-  EXPECT_EQ(ResizePawnHash(), 8);
-  EXPECT_EQ(PawnHashEntries, 8 * MB / 32);
+  EXPECT_EQ(ResizePawnHash(), C);
+  EXPECT_EQ(PawnHashEntries, C * MB / 32);
 }
 
 TEST_F(HashTables, FreeReleasesAndNullsOnce) {

@@ -16,7 +16,7 @@ void init_engine() {
   ResizePawnHash();
   ResizePvHash(1);
   ResizeEvalHash(256);
-  init_slab(4);
+  init_slab(SlabMegabytes);
   init_capture_order();
   init_king_shelter();
   ResizeWdlHash(1);

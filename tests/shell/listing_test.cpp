@@ -103,7 +103,7 @@ TEST(Listing, ShowsListedDefaultsNotCurrentValues) {
   engine.send("setoption name LoadOnWeakProbe value Refrain");
   auto lines = reply(engine, "uci", "uciok");
   EXPECT_TRUE(contains(lines, "option name MultiPV type spin min 1 max 250 default 1"));
-  EXPECT_TRUE(contains(lines, "option name Threads type spin min 1 max 8 default 8"));
+  EXPECT_TRUE(contains(lines, "option name Threads type spin min 1 max 64 default 8"));
   EXPECT_TRUE(contains(lines, "option name UCI_Chess960 type check default false"));
   EXPECT_TRUE(contains(lines,
                        "option name LoadOnWeakProbe type combo var AllWays var UnlessPondered "

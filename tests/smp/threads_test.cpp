@@ -161,7 +161,7 @@ TEST_F(SmpThreadPool, ThreadsOptionStartsAndEndsHelpers) {
   const int saved = Threads;
   restart(1);
   const int base = live_threads();
-  for (int n : {8, 3, 1, 4, 8, 2}) {
+  for (int n : {8, 3, 1, 14, 4, MaxThreads, 2}) {
     restart(n);
     EXPECT_EQ(live_threads(), base + n - 1) << n << " threads";
     EXPECT_TRUE(TimerReady);
