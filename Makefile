@@ -1,7 +1,7 @@
 # Two entry points: `make run` builds and starts the engine, `make test` builds and runs every test.
 JOBS ?= $(shell nproc)
 
-.PHONY: run build test test-tsan perft-deep clean
+.PHONY: run build test test-tsan perft-deep bench-smp clean
 
 build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVORNATH_TESTS=OFF
@@ -29,6 +29,17 @@ perft-deep:
 	cmake -S . -B build-perft -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-perft -j $(JOBS) --target vornath_tests
 	VORNATH_PERFT_DEEP=1 ./build-perft/vornath_tests --gtest_filter='Perft.*'
+
+# Speed of the parallel search on a Release build (minutes; not part of CI):
+# benchmark nodes per second on 1, 2, 4, 8 and 14 threads, and the time the
+# sixteen benchmark positions take to a fixed depth on 1, 4, 8 and 14 threads.
+# Quote it from a quiet machine: the ratios are what counts.
+NPS_DEPTH ?= 14
+TTD_DEPTH ?= 16
+SMP_RUNS ?= 3
+bench-smp: build
+	python3 tools/smp_speed.py build/vornath --nps-depth $(NPS_DEPTH) --ttd-depth $(TTD_DEPTH) \
+	  --threads 1,2,4,8,14 --ttd-threads 1,4,8,14 --runs $(SMP_RUNS)
 
 clean:
 	rm -rf build build-test build-tsan build-perft
