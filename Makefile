@@ -31,14 +31,14 @@ perft-deep:
 	VORNATH_PERFT_DEEP=1 ./build-perft/vornath_tests --gtest_filter='Perft.*'
 
 # Speed of the parallel search on a Release build (minutes; not part of CI):
-# benchmark nodes per second on 1, 2, 4, 8 and 14 threads, and the time the
+# nodes per second of "benchmark" (a second a position) on 1, 2, 4, 8 and 14
+# threads, and the time the
 # sixteen benchmark positions take to a fixed depth on 1, 4, 8 and 14 threads.
 # Quote it from a quiet machine: the ratios are what counts.
-NPS_DEPTH ?= 14
 TTD_DEPTH ?= 16
 SMP_RUNS ?= 3
 bench-smp: build
-	python3 tools/smp_speed.py build/vornath --nps-depth $(NPS_DEPTH) --ttd-depth $(TTD_DEPTH) \
+	python3 tools/smp_speed.py build/vornath --ttd-depth $(TTD_DEPTH) \
 	  --threads 1,2,4,8,14 --ttd-threads 1,4,8,14 --runs $(SMP_RUNS)
 
 clean:

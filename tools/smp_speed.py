@@ -2,7 +2,7 @@
 """Speed of the parallel search: benchmark nodes per second and time to a
 fixed depth for several thread counts, each run as a fresh engine process.
 
-    smp_speed.py ENGINE [--nps-depth D] [--ttd-depth D] [--threads 1,2,4,8]
+    smp_speed.py ENGINE [--nps-go GOTEXT] [--ttd-depth D] [--threads 1,2,4,8]
                  [--ttd-threads 1,4,8] [--runs N]
 
 Prints one line per run and the ratios against one thread (medians of the runs).
@@ -13,7 +13,7 @@ import subprocess
 import sys
 
 
-def bench(engine, threads, depth):
+def bench(engine, threads, gotext):
     p = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
     def send(line):
         p.stdin.write(line + "\n")
@@ -26,7 +26,7 @@ def bench(engine, threads, depth):
     send("setoption name Threads value %d" % threads)
     send("isready")
     until("readyok")
-    send("benchmark go depth %d" % depth)
+    send("benchmark " + gotext)
     total = until("Total Nodes:").split()
     nodes, ms = int(total[2]), int(total[4].rstrip("ms"))
     send("quit")
@@ -37,7 +37,7 @@ def bench(engine, threads, depth):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("engine")
-    ap.add_argument("--nps-depth", type=int, default=14)
+    ap.add_argument("--nps-go", default="go movetime 1000", help="go text of the speed runs")
     ap.add_argument("--ttd-depth", type=int, default=0, help="0: skip time to depth")
     ap.add_argument("--threads", default="1,2,4,8")
     ap.add_argument("--ttd-threads", default="1,4,8")
@@ -48,9 +48,9 @@ def main():
     for t in [int(x) for x in a.threads.split(",")]:
         figures = []
         for _ in range(a.runs):
-            nodes, ms = bench(a.engine, t, a.nps_depth)
+            nodes, ms = bench(a.engine, t, a.nps_go)
             figures.append(nodes * 1000 // max(ms, 1))
-            print("nps  threads %2d depth %d: %d nodes %d ms %d nps" % (t, a.nps_depth, nodes, ms, figures[-1]), flush=True)
+            print("nps  threads %2d %s: %d nodes %d ms %d nps" % (t, a.nps_go, nodes, ms, figures[-1]), flush=True)
         nps[t] = statistics.median(figures)
     base = nps.get(1)
     for t, v in nps.items():
@@ -61,7 +61,7 @@ def main():
         for t in [int(x) for x in a.ttd_threads.split(",")]:
             figures = []
             for _ in range(a.runs):
-                nodes, ms = bench(a.engine, t, a.ttd_depth)
+                nodes, ms = bench(a.engine, t, "go depth %d" % a.ttd_depth)
                 figures.append(ms)
                 print("time threads %2d depth %d: %d nodes %d ms" % (t, a.ttd_depth, nodes, ms), flush=True)
             times[t] = statistics.median(figures)
