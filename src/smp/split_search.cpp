@@ -9,9 +9,6 @@ namespace vornath {
 
 namespace {
 
-// No move is left for anyone once the picker reports this phase.
-constexpr int PickerExhausted = 17;
-
 struct Fetched {
   Move move;
   int phase;    // picker phase after the fetch

@@ -11,6 +11,7 @@
 
 #include "base/flags.h"
 #include "base/settings.h"
+#include "board/picker.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
 #include "search/search.h"
@@ -106,6 +107,45 @@ void copy_for_split(Position& dst, const Position& src) {
   std::memcpy(dst.key_history + (top - back), src.key_history + (top - back),
               (back + 1) * sizeof(u64));
   dst.key_count = top;
+}
+
+// Gives idle thread t a copy at the deepest running split point that still
+// has moves to hand out and that t may help (its own split point included),
+// so that it need not wait for a new split. Called under SmpLock.
+bool late_join(Position& waiting, int t) {
+  Position* c = free_record(t);
+  if (!c) return false;
+  SplitPoint* best = nullptr;
+  for (SplitPoint& sp : SplitPoints) {
+    if (!load_relaxed(sp.in_use) || (best && sp.depth <= best->depth)) continue;
+    Position& p = *sp.owner;
+    if (load_relaxed(p.stop) || p.helpers[t] || (&p != &waiting && !may_help(t, p))) continue;
+    best = &sp;
+  }
+  if (!best) return false;
+  // the split point may have stopped or run out of moves meanwhile, and once
+  // its last worker has left it takes nobody
+  lock_enter(best->lock);
+  const bool open = !load_relaxed(best->stop) && best->workers > 0 &&
+                    best->picker->phase != PickerExhausted;
+  if (open) best->workers++;
+  lock_leave(best->lock);
+  if (!open) return false;
+  Position& p = *best->owner;
+  store_relaxed(c->busy, u8(1));
+  store_relaxed(c->stop, u8(0));
+  for (Position*& h : c->helpers) h = nullptr;
+  copy_for_split(*c, p);
+  c->thread_index = u8(t);
+  c->owner = &p;
+  c->split_point = best;
+  lock_enter(p.lock);
+  p.helpers[t] = c;
+  store_relaxed(p.helper_count, load_relaxed(p.helper_count) + 1);
+  lock_leave(p.lock);
+  WorkSlot[t].store(c, std::memory_order_relaxed);
+  Stats[t].joins.fetch_add(1, std::memory_order_relaxed);
+  return true;
 }
 
 // Waits until thread t has work or the owner's helpers are done: spins a
@@ -243,9 +283,11 @@ void IdleLoop(Position& owner, int t) {
   WaitingFor[t] = &owner;
   lock_leave(SmpLock);
   for (;;) {
-    // 1. announce, unless work is already waiting
+    // 1. join a running split point, or announce, unless work is already waiting
     lock_enter(SmpLock);
-    if (!WorkSlot[t].load(std::memory_order_relaxed)) IdleMask.fetch_or(bit(t));
+    if (!WorkSlot[t].load(std::memory_order_relaxed) &&
+        (load_relaxed(owner.helper_count) == 0 || !late_join(owner, t)))
+      IdleMask.fetch_or(bit(t));
     lock_leave(SmpLock);
     // 2. wait
     while (!WorkSlot[t].load(std::memory_order_relaxed) && load_relaxed(owner.helper_count) != 0) {
@@ -365,6 +407,7 @@ bool TrySplit(Position& p, Picker& picker, int depth, int beta, int alpha, int n
   s->cutoff_move = s->best_move = 0;
   s->workers = count;
   s->picker = &picker;
+  s->owner = &p;
   store_relaxed(s->stop, u8(0));
   store_relaxed(s->in_use, u8(1));
   lock_leave(s->lock);
@@ -485,6 +528,12 @@ u64 total_tb_hits() {
 u64 total_splits() {
   u64 n = 0;
   for (const ThreadStats& s : Stats) n += s.splits.load(std::memory_order_relaxed);
+  return n;
+}
+
+u64 total_joins() {
+  u64 n = 0;
+  for (const ThreadStats& s : Stats) n += s.joins.load(std::memory_order_relaxed);
   return n;
 }
 

@@ -15,6 +15,8 @@ struct Picker;
 
 constexpr int SlotsPerThread = 8;  // nested split points one thread can work at
 constexpr int SplitPointCount = 2 * MaxThreads;
+// No move is left for anyone once a split point's picker reports this phase.
+constexpr int PickerExhausted = 17;
 
 // The shared record of a parallel split. `stop` is polled outside the lock;
 // every other field is read and written under `lock`.
@@ -28,6 +30,7 @@ struct alignas(64) SplitPoint {
   i32 best_move;  // PV: the move that last raised alpha
   i32 workers;    // copies assigned and not yet finished
   Picker* picker;
+  Position* owner;  // the record that split
   u8 stop;
   u8 in_use;
   Lock lock;
@@ -49,12 +52,15 @@ extern Position IdleOwner;  // owner of a helper's idle loop; never runs out of 
 inline std::atomic<i32> StartedCount{0};
 inline std::atomic<bool> ThreadsReady{false};
 
-// Successful splits per thread (the owner counts), for the benchmark and tests.
+// Successful splits (the owner counts) and late joins of running split
+// points per thread, for the speed runs and tests.
 struct alignas(64) ThreadStats {
   std::atomic<u64> splits{0};
+  std::atomic<u64> joins{0};
 };
 extern ThreadStats Stats[MaxThreads];
 u64 total_splits();
+u64 total_joins();
 
 // The halt request that the drivers and the root searches test.
 inline std::atomic<bool> HaltWorkers{false};

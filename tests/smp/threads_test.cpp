@@ -174,10 +174,11 @@ TEST_F(SmpThreadPool, OneThreadNeverSplits) {
   test::SearchBoard b;
   b.set("r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
   test::clear_all_tables();
-  const u64 splits = total_splits();
+  const u64 splits = total_splits(), joins = total_joins();
   deepen_on_pool(b, 22);
   EXPECT_GT(total_nodes(), 100000u);  // deep enough for nodes that may split
   EXPECT_EQ(total_splits(), splits);
+  EXPECT_EQ(total_joins(), joins);
   EXPECT_EQ(IdleMask.load(), 0u);
 }
 
@@ -201,7 +202,9 @@ TEST_P(SmpParallelSearch, FindsTheMateAndReleasesEveryRecord) {
   EXPECT_GT(total_splits(), splits);
   test::SearchBoard mid;
   mid.set("r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
+  const u64 joins = total_joins();
   const int v = deepen_on_pool(mid, 24);
+  EXPECT_GT(total_joins(), joins);  // idle helpers joined running split points
   EXPECT_GT(v, -300);
   EXPECT_LT(v, 300);
   const u64 helpers = (u64(1) << n) - 2;
