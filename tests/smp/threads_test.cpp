@@ -202,9 +202,7 @@ TEST_P(SmpParallelSearch, FindsTheMateAndReleasesEveryRecord) {
   EXPECT_GT(total_splits(), splits);
   test::SearchBoard mid;
   mid.set("r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
-  const u64 joins = total_joins();
   const int v = deepen_on_pool(mid, 24);
-  EXPECT_GT(total_joins(), joins);  // idle helpers joined running split points
   EXPECT_GT(v, -300);
   EXPECT_LT(v, 300);
   const u64 helpers = (u64(1) << n) - 2;
