@@ -1,7 +1,8 @@
 # Two entry points: `make run` builds and starts the engine, `make test` builds and runs every test.
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: run build test test-tsan perft-deep clean
+.PHONY: run build install test test-tsan perft-deep clean
 
 build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVORNATH_TESTS=OFF
@@ -9,6 +10,10 @@ build:
 
 run: build
 	./build/vornath
+
+# Installs what the install() rules of CMakeLists.txt name under $(PREFIX) (bin/vornath).
+install: build
+	cmake --install build --prefix "$(PREFIX)"
 
 # Tests run on a sanitizer build (address + undefined).
 test:

@@ -1,7 +1,19 @@
-// The sixteen fixed positions of the benchmark command.
+// The benchmark: sixteen fixed positions searched with one go text.
 #pragma once
 
+#include "board/position.h"
+
 namespace vornath {
+
+struct BenchTotals {
+  long long nodes;
+  long long nps;
+  bool complete;  // false when a quit cut it short
+};
+
+// Searches the sixteen positions with `gotext`, printing each search and the
+// totals; the go text is copied first.
+BenchTotals run_benchmark(Position& root, const char* gotext);
 
 inline constexpr char BenchmarkPositions[16][128] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",

@@ -266,14 +266,12 @@ void analysis_deepening(Position& pos) {
 }
 
 // Reads commands on this thread until `done` holds (stop, ponderhit). The
-// other commands stay ignored as during the search: a position or go now
-// would change or re-enter the root whose move is still to be reported.
+// rest wait in the queue as during the search: a position or go now would
+// change or re-enter the root whose move is still to be reported.
 template <typename Done>
 void hold_bestmove(Position& root, Done&& done) {
   HoldingBestmove = true;
-  SearchRunning = true;
-  while (!done()) read_and_dispatch(root);
-  SearchRunning = false;
+  while (!done()) read_held_input(root);
 }
 
 }  // namespace
@@ -286,7 +284,7 @@ void search_driver(Position& root) {
   SearchIdle = false;
   InputBlocked = false;
   StartTime = tick();
-  CpuBase = process_cpu_time();
+  CpuBase.store(process_cpu_time(), std::memory_order_relaxed);
   PonderHit = false;
   root.nodes = 0;
   root.tb_hits = 0;
@@ -332,9 +330,7 @@ void search_driver(Position& root) {
       analysis ? analysis_deepening<false>(pos) : game_deepening<false>(pos);
     // 9. timer off, final report
     InputBlocked = true;
-    lock_enter(TimerLock);
-    TimerOn = false;
-    lock_leave(TimerLock);
+    take_input_from_timer();
     PreviousDepth = RootDepth;
     SearchRunning = false;
     pv_info_line(pos, tick() - StartTime, -32767, RootScore, 32767);
@@ -350,8 +346,7 @@ void search_driver(Position& root) {
   print_bestmove(root);
   InputBlocked = false;
   SearchIdle = true;
-  // 12.
-  if (NewGamePending) reset_game(root);
+  // 12. a ucinewgame sent during the search waits in the queue
   // 13.
   if (SearchWaiter) {
     print("complete-search\n");
@@ -363,7 +358,7 @@ void go_command(Position& root, const char* text) {
   parse_go(root, text);
   // A GUI waits for a bestmove after every go, even on a position we refused.
   if (!PositionValid) {
-    print("bestmove NULL\n");
+    print("bestmove 0000\n");
     return;
   }
   search_driver(root);

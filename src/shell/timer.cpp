@@ -33,15 +33,6 @@ bool extra_limit_reached(int n) {
   return false;
 }
 
-// Reads and dispatches waiting lines; the timer thread is the only reader
-// while the search runs.
-void read_input(Position& root, bool stop_when_timer_off) {
-  while (input_poll()) {
-    read_and_dispatch(root);
-    if (stop_when_timer_off && !TimerOn) return;
-  }
-}
-
 void alternative_time_check(Position& root, int n, i64 t) {
   // 5. depth limit
   if (n != 0 && n == MaxDepth) {
@@ -53,7 +44,7 @@ void alternative_time_check(Position& root, int n, i64 t) {
     return;
   }
   // 6. status line
-  if (t - LastInfoTime > 1000000) periodic_info(t);
+  if (t - LastInfoTime.load(std::memory_order_relaxed) > 1000000) periodic_info(t);
   // 7., 8. no time decisions while pondering, in analysis or early on
   if (!DO_PONDER && !Infinite && !(n >= 1 && n <= 7)) {
     // 9. hard limit
@@ -82,7 +73,7 @@ void alternative_time_check(Position& root, int n, i64 t) {
     }
   }
   if (n != 0) return;
-  read_input(root, false);
+  read_search_input(root);
 }
 
 }  // namespace
@@ -113,7 +104,7 @@ void time_check(Position& root, int n) {
     return;
   }
   // 6. status line once a second
-  if (t - LastInfoTime > 1000000) periodic_info(t);
+  if (t - LastInfoTime.load(std::memory_order_relaxed) > 1000000) periodic_info(t);
   // 7. pondering and analysis stop only on request; 8. nor do the first iterations
   if (!DO_PONDER && !Infinite && !(n >= 1 && n <= 7)) {
     // 9. hard limit
@@ -133,15 +124,19 @@ void time_check(Position& root, int n) {
   }
   // 11. the iterative-deepening thread never reads input
   if (n != 0) return;
-  read_input(root, true);
+  read_search_input(root);
 }
 
-void halt_search(int n) {
+void request_halt() {
   StopSearch = true;
   DO_PONDER = false;
   Infinite = false;
   InputBlocked = true;
   HaltWorkers = true;
+}
+
+void halt_search(int n) {
+  request_halt();
   // From the timer: stop the running search. At an iteration end the other
   // threads are idle and the driver returns on HaltWorkers by itself.
   if (n == 0) HaltAll();
@@ -163,12 +158,12 @@ void periodic_info(i64 t) {
   // 2.-5.
   u64 nodes = total_nodes();
   u64 tbhits = total_tb_hits();
-  i64 cpu = process_cpu_time() - CpuBase;
+  i64 cpu = process_cpu_time() - CpuBase.load(std::memory_order_relaxed);
   int hashfull = DoHashFull ? HashFull(u64(t) + nodes + u64(cpu)) : 0;
   i64 ms = t / 1000;
   i64 nps = ms ? i64(nodes / u64(ms)) * 1000 : 0;
   // 6. share of the machine's processors kept busy, per mille
-  double span = double(t - LastInfoTime);
+  double span = double(t - LastInfoTime.load(std::memory_order_relaxed));
   double threads = double(Threads);
   double load =
       span > 0 ? (double(cpu) / (span * threads)) * 1000.0 * (threads / ProcessorCountDouble) : 0.0;
@@ -183,8 +178,8 @@ void periodic_info(i64 t) {
   std::snprintf(line + n, sizeof line - n, " cpuload %d\n", cpuload);
   print("%s", line);
   // 8.
-  CpuBase += cpu;
-  LastInfoTime = t;
+  CpuBase.fetch_add(cpu, std::memory_order_relaxed);
+  LastInfoTime.store(t, std::memory_order_relaxed);
 }
 
 void timer_main() {

@@ -15,7 +15,9 @@ inline std::atomic<bool> TimerRunning{false};  // it is inside its checking loop
 inline std::atomic<bool> TimerReady{false};    // it has passed its first idle wait
 inline std::atomic<bool> TimerExit{false};     // request: end the timer thread
 inline std::atomic<bool> TimerExitAck{false};  // the timer thread has ended
-inline i64 CpuBase = 0;                        // process CPU time at the last status line
+// Process CPU time at the last status line; the timer thread and the search
+// thread (at an iteration end) both print that line.
+inline std::atomic<i64> CpuBase{0};
 extern Event TimerEvent;
 extern Lock TimerLock;
 
@@ -23,6 +25,9 @@ extern Lock TimerLock;
 // May halt the search, and on the timer thread reads and dispatches input.
 // Halt and ponderhit are halt_search and ponder_hit of shell/hooks.h.
 void time_check(Position& root, int iteration);
+// Sets the halt flags without waiting: the driver and the root searches see
+// them at once, the next time check stops every thread (halt_search(0)).
+void request_halt();
 // The "info time" status line for elapsed time t (µs).
 void periodic_info(i64 t);
 // Entry of the timer thread.
