@@ -6,7 +6,7 @@
 
 namespace vornath {
 
-static constexpr char PieceLetter[17] = " PNKBBRQ pnkbbrq";
+static constexpr char PieceLetter[17] = ".PNKBBRQ.pnkbbrq";
 
 static void write_castling(u8 rights, char* out) {
   char* p = out;
