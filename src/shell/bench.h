@@ -1,19 +1,9 @@
-// The benchmark: sixteen fixed positions searched with one go text.
+// The sixteen fixed positions of the benchmark command, and the benchmark run.
 #pragma once
 
 #include "board/position.h"
 
 namespace vornath {
-
-struct BenchTotals {
-  long long nodes;
-  long long nps;
-  bool complete;  // false when a quit cut it short
-};
-
-// Searches the sixteen positions with `gotext`, printing each search and the
-// totals; the go text is copied first.
-BenchTotals run_benchmark(Position& root, const char* gotext);
 
 inline constexpr char BenchmarkPositions[16][128] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -33,5 +23,17 @@ inline constexpr char BenchmarkPositions[16][128] = {
     "4q3/r4pkp/1p1P4/2n1P1p1/2Q2b2/7P/2R1B1P1/5R1K w - - 0 36",
     "3rr1k1/p4pbp/2bN1p2/8/2B3P1/2P3Bn/P2N4/3R1K2 b - - 1 38",
 };
+
+struct BenchTotals {
+  long long nodes;
+  long long nps;
+  bool complete;  // false when a quit cut it short
+};
+
+// Searches the sixteen positions with `gotext`, printing each search and the
+// totals; the go text is copied first. A quit read meanwhile ends it early.
+BenchTotals run_benchmark(Position& root, const char* gotext);
+// The benchmark command: the go line `gotext` searched on each position.
+void benchmark_command(Position& root, const char* gotext);
 
 }  // namespace vornath

@@ -4,19 +4,25 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/print.h"
 #include "board/diagram.h"
+#include "board/fen.h"
+#include "board/perft.h"
 #include "board/tables.h"
+#include "eval/evaluate.h"
+#include "memory/hash_tables.h"
 #include "platform/input.h"
 #include "platform/sync.h"
+#include "shell/bench.h"
+#include "shell/driver.h"
 #include "shell/flags.h"
 #include "shell/go.h"
-#include "shell/hooks.h"
 #include "shell/line_queue.h"
 #include "shell/options.h"
-#include "shell/print.h"
 #include "shell/timer.h"
 #include "shell/uci.h"
 #include "smp/threads.h"
+#include "tablebase/tablebase.h"
 
 namespace vornath {
 
@@ -194,7 +200,7 @@ void dispatch(Position& root, const char* line) {
     return;
   }
   if (is(line, "ucinewgame")) {
-    reset_game(root);
+    new_game(root);
     return;
   }
 

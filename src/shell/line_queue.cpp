@@ -4,7 +4,7 @@
 
 #include "board/types.h"
 #include "shell/commands.h"
-#include "shell/print.h"
+#include "base/print.h"
 
 namespace vornath {
 

@@ -2,12 +2,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/settings.h"
 #include "shell/bench.h"
 #include "shell/commands.h"
 #include "shell/flags.h"
-#include "shell/hooks.h"
-#include "shell/options.h"
 #include "shell/startup.h"
+#include "smp/threads.h"
 
 namespace {
 
