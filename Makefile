@@ -21,10 +21,21 @@ test:
 	cmake --build build-test -j $(JOBS)
 	ctest --test-dir build-test --output-on-failure -j $(JOBS)
 
+# The thread tests and the protocol tests (searches started, stopped, pondered,
+# quit during a search and a benchmark) on a thread-sanitizer build. The
+# engines the protocol tests start write their reports to build-tsan/reports;
+# any report there fails the target.
+# (Resident memory is no figure under the sanitizer's shadow memory.)
+TSAN_TESTS = ^(Smp|Supervision|PlayProtocol|CommandLoop)\.
+TSAN_SKIP = ResidentMemory
 test-tsan:
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNATH_TSAN=ON
 	cmake --build build-tsan -j $(JOBS)
-	ctest --test-dir build-tsan --output-on-failure -R Smp
+	rm -rf build-tsan/reports && mkdir -p build-tsan/reports
+	TSAN_OPTIONS="log_path=$(CURDIR)/build-tsan/reports/race" \
+	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)' -E '$(TSAN_SKIP)'
+	@if ls build-tsan/reports/race* >/dev/null 2>&1; then \
+	  cat build-tsan/reports/race*; echo "test-tsan: thread sanitizer reports above"; exit 1; fi
 
 # Every count of tests/data/perft.txt at every listed depth, on a Release build (minutes).
 perft-deep:
