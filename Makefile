@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: run build install test test-tsan perft-deep clean
+.PHONY: run build install test test-tsan stress startup-time perft-deep clean
 
 build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVORNATH_TESTS=OFF
@@ -36,6 +36,15 @@ test-tsan:
 	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)' -E '$(TSAN_SKIP)'
 	@if ls build-tsan/reports/race* >/dev/null 2>&1; then \
 	  cat build-tsan/reports/race*; echo "test-tsan: thread sanitizer reports above"; exit 1; fi
+
+# Figures outside the suite, on the Release build: long stress runs over pipes
+# (quit during benchmarks and infinite searches, go after go; some minutes)
+# and the start-up time.
+stress: build
+	python3 tools/protocol_stress.py ./build/vornath
+
+startup-time: build
+	python3 tools/startup_time.py ./build/vornath
 
 # Every count of tests/data/perft.txt at every listed depth, on a Release build (minutes).
 perft-deep:

@@ -58,7 +58,8 @@ void diagram_command(const Position& pos) {
   const char* rule = " +---+---+---+---+---+---+---+---+\n";
   std::printf("\n%s", rule);
   for (int rank = 7; rank >= 0; rank--) {
-    for (int file = 0; file < 8; file++) std::printf(" | %c", PieceLetter[pos.board[8 * rank + file]]);
+    for (int file = 0; file < 8; file++)
+      std::printf(" | %c", PieceLetter[pos.board[8 * rank + file]]);
     std::printf(" | %d\n%s", rank + 1, rule);
   }
   std::printf("   a   b   c   d   e   f   g   h\n\n");

@@ -1,11 +1,11 @@
 // The benchmark: sixteen fixed positions searched with one go text.
-#include "board/fen.h"
 #include "shell/bench.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "base/print.h"
+#include "board/fen.h"
 #include "board/make.h"
 #include "board/movetext.h"
 #include "platform/clock.h"

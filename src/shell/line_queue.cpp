@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/print.h"
 #include "board/types.h"
 #include "shell/commands.h"
-#include "base/print.h"
 
 namespace vornath {
 

@@ -9,7 +9,7 @@
 
 namespace vornath {
 
-inline std::atomic<bool> PonderHit{false};     // a ponderhit arrived during this search
+inline std::atomic<bool> PonderHit{false};  // a ponderhit arrived during this search
 // Process CPU time at the last status line; the timer thread and the search
 // thread (at an iteration end) both print that line.
 inline std::atomic<i64> CpuBase{0};

@@ -1,6 +1,5 @@
 // The engine's command-line arguments: "bench [depth]" and the usage error.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -37,8 +36,8 @@ std::vector<std::string> lines_of(const std::string& path) {
 // Runs the binary with `args`, standard input closed.
 Outcome run(const std::string& args) {
   const std::string base = ::testing::TempDir() + "vornath_cli_" + std::to_string(getpid());
-  const std::string command = std::string(VORNATH_BINARY) + " " + args + " </dev/null >" + base +
-                              ".out 2>" + base + ".err";
+  const std::string command =
+      std::string(VORNATH_BINARY) + " " + args + " </dev/null >" + base + ".out 2>" + base + ".err";
   Outcome r;
   int status = std::system(command.c_str());
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

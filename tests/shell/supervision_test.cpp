@@ -132,8 +132,8 @@ TEST(Supervision, FloodDuringASearchDropsTheOldestLinesAndSaysSo) {
     if (starts(l, "info string command queue full")) dropped.push_back(l);
   ASSERT_EQ(dropped.size(), 4u);
   for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(dropped[i], "info string command queue full, oldest line dropped: xyzzy " +
-                              std::to_string(i));
+    EXPECT_EQ(dropped[i],
+              "info string command queue full, oldest line dropped: xyzzy " + std::to_string(i));
   EXPECT_TRUE(ready(e));
 }
 
