@@ -218,8 +218,8 @@ TEST(Supervision, EndOfInputStopsAnOpenEndedSearch) {
       {{"go ponder wtime 60000 btime 60000"}, 1},
       // kings only: the search ends by itself and holds its bestmove
       {{"position fen 8/8/8/4k3/8/8/8/4K3 w - - 0 1", "go infinite"}, 1},
-      // the second go starts after the input has ended
-      {{"go depth 4", "go infinite"}, 2},
+      // the second go waits in the queue and starts after the input has ended
+      {{"go movetime 1000", "go infinite"}, 2},
   };
   for (const Case& c : cases) {
     EngineProcess e;
