@@ -42,14 +42,14 @@ BenchTotals run_benchmark(Position& root, const char* gotext) {
     node_total += nodes;
     time_total += t1 - t0;
     // a quit read during that search ends the benchmark; the command loop exits
-    if (QuitRequested.load(std::memory_order_relaxed)) return {node_total, 0, false};
+    if (QuitRequested.load(std::memory_order_relaxed)) return {node_total, 0};
   }
   std::printf("Total Nodes: %lld Time: %lldms\n", node_total, time_total / 1000);
   // A run faster than the clock's resolution has no measurable speed.
   long long nps = time_total > 0 ? node_total * 1000 / time_total * 1000 : 0;
   std::printf("Total NPS: %lld\n", nps);
   std::fflush(stdout);
-  return {node_total, nps, true};
+  return {node_total, nps};
 }
 
 void benchmark_command(Position& root, const char* gotext) { run_benchmark(root, gotext); }

@@ -26,8 +26,7 @@ inline constexpr char BenchmarkPositions[16][128] = {
 
 struct BenchTotals {
   long long nodes;
-  long long nps;
-  bool complete;  // false when a quit cut it short
+  long long nps;  // 0 when a quit cut the run short
 };
 
 // Searches the sixteen positions with `gotext`, printing each search and the

@@ -111,7 +111,7 @@ static void handle_search_line() {
   if (ended) InputEnded.store(true, Relaxed);
 }
 
-void read_search_input(Position&) {
+void read_search_input() {
   lock_enter(InputLock);
   for (;;) {
     if (!TimerOn.load(Relaxed)) break;
@@ -125,7 +125,7 @@ void read_search_input(Position&) {
   lock_leave(InputLock);
 }
 
-void read_held_input(Position&) {
+void read_held_input() {
   if (!InputEnded.load(Relaxed)) handle_search_line();
   if (InputEnded.load(Relaxed)) stop_unless_limited();
 }

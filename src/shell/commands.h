@@ -27,10 +27,10 @@ void dispatch(Position& root, const char* line);
 // while the timer is on. Lines that may act during a search (stop, ponderhit,
 // isready, quit, ucinewgame, stall) act now; every other one is queued for the
 // command loop.
-void read_search_input(Position& root);
+void read_search_input();
 // The same for the search driver while it holds its bestmove: one line,
 // waiting for it.
-void read_held_input(Position& root);
+void read_held_input();
 // Switches the timer thread off once no line is being read on it; from then
 // on the search thread owns the input.
 void take_input_from_timer();

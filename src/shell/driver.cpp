@@ -270,9 +270,9 @@ void analysis_deepening(Position& pos) {
 // rest wait in the queue as during the search: a position or go now would
 // change or re-enter the root whose move is still to be reported.
 template <typename Done>
-void hold_bestmove(Position& root, Done&& done) {
+void hold_bestmove(Done&& done) {
   HoldingBestmove = true;
-  while (!done()) read_held_input(root);
+  while (!done()) read_held_input();
 }
 
 }  // namespace
@@ -350,9 +350,8 @@ void search_driver(Position& root) {
   }
   // 10. infinite and ponder searches wait for their end
   InputBlocked = false;
-  if (Infinite && !StopSearch) hold_bestmove(root, [] { return bool(StopSearch); });
-  if (DO_PONDER && !StopSearch && !PonderHit)
-    hold_bestmove(root, [] { return StopSearch || PonderHit; });
+  if (Infinite && !StopSearch) hold_bestmove([] { return bool(StopSearch); });
+  if (DO_PONDER && !StopSearch && !PonderHit) hold_bestmove([] { return StopSearch || PonderHit; });
   // 11.
   HoldingBestmove = false;
   InputBlocked = true;

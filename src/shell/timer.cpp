@@ -29,7 +29,7 @@ bool extra_limit_reached(int n) {
   return false;
 }
 
-void alternative_time_check(Position& root, int n, i64 t) {
+void alternative_time_check(int n, i64 t) {
   // 5. depth limit
   if (n != 0 && n == MaxDepth) {
     halt_search(n);
@@ -69,7 +69,7 @@ void alternative_time_check(Position& root, int n, i64 t) {
     }
   }
   if (n != 0) return;
-  read_search_input(root);
+  read_search_input();
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ void time_check(Position& root, int n) {
   if (InputBlocked || !SearchRunning) return;
   // 4.
   if (AlternativeTimeUsage) {
-    alternative_time_check(root, n, t);
+    alternative_time_check(n, t);
     return;
   }
   // 5. depth limit, and the node and mate limits
@@ -120,7 +120,7 @@ void time_check(Position& root, int n) {
   }
   // 11. the iterative-deepening thread never reads input
   if (n != 0) return;
-  read_search_input(root);
+  read_search_input();
 }
 
 void request_halt() {
