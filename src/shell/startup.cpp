@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
+#include "board/make.h"
 #include "board/tables.h"
 #include "platform/cpu.h"
 #include "shell/flags.h"
 #include "shell/hooks.h"
 #include "shell/options.h"
+#include "shell/timer.h"
 #include "shell/uci.h"
 
 namespace vornath {
@@ -58,6 +60,7 @@ void startup() {
 
   // 7.
   InitThreads();
+  NodeCheck = node_limit_check;
 
   // 8.
   WhiteBishopPair = BlackBishopPair = 45;

@@ -23,6 +23,10 @@ extern Lock TimerLock;
 // May halt the search, and on the timer thread reads and dispatches input.
 // Halt and ponderhit are halt_search and ponder_hit of shell/hooks.h.
 void time_check(Position& root, int iteration);
+// The node limit of `go nodes`, tested where the search counts its nodes
+// (NodeCheck of board/make.h): stops every record once the count summed over
+// the threads reaches NodeLimit.
+void node_limit_check(Position& pos);
 // The "info time" status line for elapsed time t (µs).
 void periodic_info(i64 t);
 // Entry of the timer thread.
