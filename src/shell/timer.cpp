@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "board/make.h"
 #include "base/print.h"
+#include "board/make.h"
 #include "platform/clock.h"
 #include "search/tt.h"
 #include "shell/commands.h"
