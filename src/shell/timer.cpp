@@ -146,6 +146,11 @@ void halt_search(int n) {
 
 void node_limit_check(Position& pos) {
   const u64 total = total_nodes();
+  // Not before the root has a move to play: look again at the next node.
+  if (RootBestMove == 0) {
+    store_relaxed(NodeCheckAt, pos.nodes + 1);
+    return;
+  }
   if (total < NodeLimit) {
     // Other threads count the rest: look again after this record's share of it.
     const u64 share = (NodeLimit - total) / u64(std::max(1, int(ThreadCount)));

@@ -318,6 +318,18 @@ TEST(PlayProtocol, NodeLimitIsExactAndRepeatable) {
   }
 }
 
+// A limit spent before the first root move is searched still plays a move.
+TEST(PlayProtocol, TinyNodeLimitStillPlaysAMove) {
+  EngineProcess e;
+  sync(e);
+  for (const char* limit : {"1", "5"}) {
+    e.send("position startpos");
+    e.send(std::string("go nodes ") + limit);
+    auto lines = e.read_until("bestmove", 10000);
+    EXPECT_EQ(StartMoves.count(bestmove_of(lines)), 1u) << limit << ": " << bestmove_of(lines);
+  }
+}
+
 TEST(PlayProtocol, OutputDelaySilencesEarlyLines) {
   EngineProcess e;
   sync(e);
