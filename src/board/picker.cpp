@@ -1,6 +1,5 @@
 #include "board/picker.h"
 
-
 #include "board/fen.h"
 #include "board/movegen.h"
 #include "board/quiet_checks.h"
