@@ -8,13 +8,14 @@ namespace vornath {
 
 static constexpr char PieceLetter[17] = ".PNKBBRQ.pnkbbrq";
 
+// In Chess960 a right is written as its rook's file where that file is known.
 static void write_castling(u8 rights, char* out) {
   char* p = out;
-  const bool files = Chess960 && ShortRookFile <= 7 && LongRookFile <= 7;
-  if (rights & CastleWK) *p++ = files ? char('A' + ShortRookFile) : 'K';
-  if (rights & CastleWQ) *p++ = files ? char('A' + LongRookFile) : 'Q';
-  if (rights & CastleBK) *p++ = files ? char('a' + ShortRookFile) : 'k';
-  if (rights & CastleBQ) *p++ = files ? char('a' + LongRookFile) : 'q';
+  const bool short_file = Chess960 && ShortRookFile <= 7, long_file = Chess960 && LongRookFile <= 7;
+  if (rights & CastleWK) *p++ = short_file ? char('A' + ShortRookFile) : 'K';
+  if (rights & CastleWQ) *p++ = long_file ? char('A' + LongRookFile) : 'Q';
+  if (rights & CastleBK) *p++ = short_file ? char('a' + ShortRookFile) : 'k';
+  if (rights & CastleBQ) *p++ = long_file ? char('a' + LongRookFile) : 'q';
   if (p == out) *p++ = '-';
   *p = 0;
 }

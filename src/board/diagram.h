@@ -8,8 +8,8 @@ namespace vornath {
 
 constexpr int FenTextSize = 128;
 
-// FEN of the current position. Chess960 rights with known rook files are
-// written as file letters. The move number is not kept, so it is always 1.
+// FEN of the current position; Chess960 rights are written as their rooks'
+// file letters. The move number is not kept, so it is always 1.
 void write_fen(const Position& pos, char* out);
 // Prints the diagram and the lines below it (plain output, no search running).
 void diagram_command(const Position& pos);

@@ -79,3 +79,25 @@ TEST(Diagram, BoardRowsFromRankEightDown) {
   EXPECT_EQ(rows[6], " | P | P | P | P | . | P | P | P | 2");
   EXPECT_EQ(rows[7], " | R | N | B | Q | K | B | N | R | 1");
 }
+
+// Chess960 rights come out as the rooks' files, however they were given.
+TEST(Diagram, Chess960RightsAsRookFiles) {
+  struct Case {
+    const char* rights;  // as sent
+    const char* shown;
+  } cases[] = {{"KQkq", "GEge"}, {"GEge", "GEge"}, {"Gg", "Gg"}, {"Ee", "Ee"}, {"-", "-"}};
+  EngineProcess e;
+  ASSERT_TRUE(ready(e));
+  e.send("setoption name UCI_Chess960 value true");
+  const std::string board = "bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w ";
+  std::string key_all;
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = diagram(e, "position fen " + board + c.rights + " - 0 1");
+    EXPECT_EQ(line_after(lines, "Castling: "), c.shown) << c.rights;
+    EXPECT_EQ(line_after(lines, "Fen: "), board + c.shown + " - 0 1") << c.rights;
+    if (c.rights == std::string("KQkq")) key_all = line_after(lines, "Key: ");
+    if (c.rights == std::string("GEge")) {
+      EXPECT_EQ(line_after(lines, "Key: "), key_all);
+    }
+  }
+}
