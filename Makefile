@@ -1,7 +1,8 @@
 # Two entry points: `make run` builds and starts the engine, `make test` builds and runs every test.
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: run build test test-tsan perft-deep bench-smp clean
+.PHONY: run build install test test-tsan stress startup-time perft-deep bench-smp clean
 
 build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVORNATH_TESTS=OFF
@@ -10,19 +11,41 @@ build:
 run: build
 	./build/vornath
 
+# Installs what the install() rules of CMakeLists.txt name under $(PREFIX) (bin/vornath).
+install: build
+	cmake --install build --prefix "$(PREFIX)"
+
 # Tests run on a sanitizer build (address + undefined).
 test:
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNATH_SANITIZE=ON
 	cmake --build build-test -j $(JOBS)
 	ctest --test-dir build-test --output-on-failure -j $(JOBS)
 
-# The thread pool, the parallel searches on 4 and 8 threads and the engine on
-# 8 threads over pipes, under the thread sanitizer; any report fails the run
-# (also one from the engine process, which then stops at once).
+# The thread tests (the pool, searches on 4 and 8 threads, the engine on 8
+# threads over pipes) and the protocol tests (searches started, stopped,
+# pondered, quit during a search and a benchmark) on a thread-sanitizer build. The
+# engines the protocol tests start write their reports to build-tsan/reports;
+# any report there fails the target.
+# (Resident memory is no figure under the sanitizer's shadow memory.)
+TSAN_TESTS = ^(Smp[A-Za-z/]*|Supervision|PlayProtocol|CommandLoop)\.
+TSAN_SKIP = ResidentMemory
 test-tsan:
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNATH_TSAN=ON
 	cmake --build build-tsan -j $(JOBS)
-	TSAN_OPTIONS="halt_on_error=1 $(TSAN_OPTIONS)" ctest --test-dir build-tsan --output-on-failure -R Smp
+	rm -rf build-tsan/reports && mkdir -p build-tsan/reports
+	TSAN_OPTIONS="log_path=$(CURDIR)/build-tsan/reports/race" \
+	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)' -E '$(TSAN_SKIP)'
+	@if ls build-tsan/reports/race* >/dev/null 2>&1; then \
+	  cat build-tsan/reports/race*; echo "test-tsan: thread sanitizer reports above"; exit 1; fi
+
+# Figures outside the suite, on the Release build: long stress runs over pipes
+# (quit during benchmarks and infinite searches, go after go; some minutes)
+# and the start-up time.
+stress: build
+	python3 tools/protocol_stress.py ./build/vornath
+
+startup-time: build
+	python3 tools/startup_time.py ./build/vornath
 
 # Every count of tests/data/perft.txt at every listed depth, on a Release build (minutes).
 perft-deep:
