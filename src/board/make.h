@@ -19,17 +19,17 @@ template <bool White>
 void uncastle960(Position& pos, Move move);
 
 // Node budget of a `go nodes` search: a search make or null move that brings
-// a record's count to NodeCheckAt calls NodeCheck (set at start-up), which
-// stops the search at the limit. Without a budget the threshold is never met
-// and the hot path pays one compare.
-inline u64 NodeCheckAt = ~u64(0);
+// a record's count to its `node_check_at` calls NodeCheck (set at start-up),
+// which stops the search at the limit or sets the record's next check. Each
+// record has its own threshold, as each thread counts on its own records.
+// Without a budget the threshold is never met and the hot path pays one compare.
 inline void (*NodeCheck)(Position& pos) = nullptr;
 
 // Adds the node a search make or null move visits.
 inline void count_node(Position& pos) {
   const u64 n = pos.nodes + 1;
   store_relaxed(pos.nodes, n);  // read by the timer thread
-  if (n >= load_relaxed(NodeCheckAt)) [[unlikely]]
+  if (n >= load_relaxed(pos.node_check_at)) [[unlikely]]
     NodeCheck(pos);
 }
 

@@ -63,6 +63,7 @@ struct alignas(64) Position {
   u64 key_count;
   u64 nodes;
   u64 tb_hits;
+  u64 node_check_at = ~u64(0);  // `go nodes`: the count at which this record checks the budget
   // Thread fields (parallel search). Other threads set `stop` and take
   // `lock`; the counters above are written by the owning thread only.
   alignas(64) u8 thread_index;

@@ -336,7 +336,7 @@ void search_driver(Position& root) {
     EasyMove = false;
     SearchRunning = true;
     BeginSearch(root);
-    store_relaxed(NodeCheckAt, NodeLimit ? NodeLimit : ~u64(0));
+    set_node_budget(NodeLimit);
     // 8.
     Position& pos = Pool[0][0];
     bool analysis = AnalysisMode || AlwaysAnalyze;
@@ -347,7 +347,7 @@ void search_driver(Position& root) {
     // 9. timer off, final report
     InputBlocked = true;
     take_input_from_timer();
-    store_relaxed(NodeCheckAt, ~u64(0));
+    set_node_budget(0);
     PreviousDepth = RootDepth;
     SearchRunning = false;
     pv_info_line(pos, tick() - StartTime, -32767, RootScore, 32767);

@@ -143,16 +143,15 @@ void node_limit_check(Position& pos) {
   const u64 total = total_nodes();
   // Not before the root has a move to play: look again at the next node.
   if (RootBestMove == 0) {
-    store_relaxed(NodeCheckAt, pos.nodes + 1);
+    store_relaxed(pos.node_check_at, pos.nodes + 1);
     return;
   }
   if (total < NodeLimit) {
-    // Other threads count the rest: look again after this record's share of it.
-    const u64 share = (NodeLimit - total) / u64(std::max(1, int(ThreadCount)));
-    store_relaxed(NodeCheckAt, pos.nodes + std::max<u64>(1, share));
+    // Other records count the rest: look again after this record's share of it.
+    store_relaxed(pos.node_check_at, pos.nodes + node_share(NodeLimit - total));
     return;
   }
-  store_relaxed(NodeCheckAt, ~u64(0));
+  store_relaxed(pos.node_check_at, ~u64(0));
   // The flags of a halt, and every record stopped now: the search thread
   // cannot wait for the driver as a halt from the timer does.
   halt_search(1);

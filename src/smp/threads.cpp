@@ -176,6 +176,7 @@ void InitThreads() {
       p.slot_index = u8(s);
       p.stop = 0;
       p.owner = nullptr;
+      p.node_check_at = ~u64(0);
       lock_init(p.lock);
     }
   for (Event& e : ThreadEvent) event_init(e);
@@ -487,6 +488,17 @@ void SplitCutoff(SplitPoint& s, Position& r, Move move) {
       if (others[i] != &r) StopTree(*others[i]);
   }
   lock_leave(SmpLock);
+}
+
+u64 node_share(u64 remaining) {
+  const u64 parts = ThreadCount > 1 ? u64(ThreadCount) * SlotsPerThread : 1;
+  return std::max<u64>(1, remaining / parts);
+}
+
+void set_node_budget(u64 limit) {
+  const u64 first = limit ? node_share(limit) : ~u64(0);
+  for (auto& thread : Pool)
+    for (Position& p : thread) store_relaxed(p.node_check_at, first);
 }
 
 void HaltAll() {

@@ -73,6 +73,13 @@ i32 StartThreads();
 void StopThreads();
 // Copies `root` into the root record, clears the counters and wakes the timer.
 void BeginSearch(const Position& root);
+// Arms the `go nodes` budget of a search that has begun: every record first
+// checks it after its share of `limit`; 0 disarms it.
+void set_node_budget(u64 limit);
+// A record's share of `remaining` nodes: all of them on one thread (the check
+// then falls on the exact node), else an equal part for every record the
+// threads may count on, so that together they cannot run far past the budget.
+u64 node_share(u64 remaining);
 // Stops every search record; returns once the driver has switched the timer off.
 void HaltAll();
 

@@ -280,6 +280,7 @@ TEST(PlayProtocol, NodeLimitIsExactAndRepeatable) {
   };
   auto run = [](const char* fen, long long limit) {
     EngineProcess e;
+    e.send("setoption name Threads value 1");  // the one repeatable count
     sync(e);
     e.send(std::string("position fen ") + fen);
     e.send("go nodes " + std::to_string(limit));

@@ -76,6 +76,24 @@ TEST(SmpProtocol, ThousandShortSearchesWithInterleavedCommands) {
   EXPECT_EQ(e.wait_exit(10000), 0);
 }
 
+TEST(SmpProtocol, NodeLimitHoldsOnEightThreads) {
+  // Each thread counts on its own records; the budget is their sum.
+  EngineProcess e;
+  e.send("setoption name Threads value 8");
+  for (long long limit : {300000LL, 3000000LL}) {
+    e.send("position startpos");
+    e.send("go nodes " + std::to_string(limit));
+    auto lines = e.read_until("bestmove", 60000);
+    ASSERT_GE(lines.size(), 2u);
+    const std::string& last = lines[lines.size() - 2];
+    const size_t at = last.find(" nodes ");
+    ASSERT_NE(at, std::string::npos) << last;
+    const long long nodes = std::stoll(last.substr(at + 7));
+    EXPECT_GE(nodes, limit);
+    EXPECT_LE(nodes, limit + limit / 20) << "threads ran on past the budget";
+  }
+}
+
 TEST(SmpProtocol, QuitDuringAnEightThreadSearchExitsAtOnce) {
   EngineProcess e;
   e.send("setoption name Threads value 8");
