@@ -163,7 +163,7 @@ TEST_F(HashTables, RefusedAllocationsRetryAtHalfTheSize) {
 // Even the smallest size refused: each table takes its reserve, says so in one
 // line, and the engine goes on with usable tables (the old slab kept).
 TEST_F(HashTables, NoMemoryAtAllLeavesTheReserveTables) {
-  init_slab(4);  // the tables a start-up builds
+  init_slab(SlabMegabytes);  // the tables a start-up builds
   ResizePvHash(2);
   TryLargePages = 0;
   PawnsHashOneEighth = 0;

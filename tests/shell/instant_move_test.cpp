@@ -60,6 +60,7 @@ TEST(InstantMove, RecaptureComesFromTheHashAndTheNextSearchIsNormal) {
   // Two knights: Ng5 d5, and exd5 stands out from every other move.
   const std::string start = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
   EngineProcess e;
+  e.send("setoption name Threads value 1");  // the table's contents repeat on one thread only
   e.send("ucinewgame");
   const Search first = search(e, fen(start));
   ASSERT_GT(first.iterations, 0) << "the first search of a game is never an instant move";
@@ -81,6 +82,7 @@ TEST(InstantMove, RefutedByTheExclusionSearchTheSearchRunsNormally) {
   Search with[2];
   for (int allow = 0; allow < 2; ++allow) {
     EngineProcess e;
+    e.send("setoption name Threads value 1");
     e.send(std::string("setoption name AllowInstantMoveFromHash value ") +
            (allow ? "true" : "false"));
     const Search first = search(e, fen(start));

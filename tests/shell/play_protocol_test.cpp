@@ -368,6 +368,7 @@ TEST(PlayProtocol, Chess960XfenPlaysLikeFileLetters) {
     return nodes + info.substr(info.find(" score ")) + " / " + lines.back();
   };
   EngineProcess e;
+  e.send("setoption name Threads value 1");  // node counts repeat on one thread only
   sync(e);
   e.send("setoption name UCI_Chess960 value true");
   for (const auto& c : cases) {
