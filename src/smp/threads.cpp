@@ -115,22 +115,28 @@ void copy_for_split(Position& dst, const Position& src) {
 bool late_join(Position& waiting, int t) {
   Position* c = free_record(t);
   if (!c) return false;
-  SplitPoint* best = nullptr;
-  for (SplitPoint& sp : SplitPoints) {
-    if (!load_relaxed(sp.in_use) || (best && sp.depth <= best->depth)) continue;
-    Position& p = *sp.owner;
-    if (load_relaxed(p.stop) || p.helpers[t] || (&p != &waiting && !may_help(t, p))) continue;
-    best = &sp;
+  bool closed[SplitPointCount] = {};
+  SplitPoint* best;
+  for (;;) {
+    best = nullptr;
+    for (int i = 0; i < SplitPointCount; ++i) {
+      SplitPoint& sp = SplitPoints[i];
+      if (closed[i] || !load_relaxed(sp.in_use) || (best && sp.depth <= best->depth)) continue;
+      Position& p = *sp.owner;
+      if (load_relaxed(p.stop) || p.helpers[t] || (&p != &waiting && !may_help(t, p))) continue;
+      best = &sp;
+    }
+    if (!best) return false;
+    // it may have stopped or run out of moves meanwhile, and once its last
+    // worker has left it takes nobody
+    lock_enter(best->lock);
+    const bool open = !load_relaxed(best->stop) && best->workers > 0 &&
+                      best->picker->phase != PickerExhausted;
+    if (open) best->workers++;
+    lock_leave(best->lock);
+    if (open) break;
+    closed[best - SplitPoints] = true;
   }
-  if (!best) return false;
-  // the split point may have stopped or run out of moves meanwhile, and once
-  // its last worker has left it takes nobody
-  lock_enter(best->lock);
-  const bool open = !load_relaxed(best->stop) && best->workers > 0 &&
-                    best->picker->phase != PickerExhausted;
-  if (open) best->workers++;
-  lock_leave(best->lock);
-  if (!open) return false;
   Position& p = *best->owner;
   store_relaxed(c->busy, u8(1));
   store_relaxed(c->stop, u8(0));
