@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "board/picker.h"
 #include "search/search_fixture.h"
 #include "shell/driver.h"
 #include "shell/flags.h"
@@ -182,6 +183,45 @@ TEST_F(SmpThreadPool, OneThreadNeverSplits) {
   EXPECT_EQ(IdleMask.load(), 0u);
 }
 
+TEST_F(SmpThreadPool, SplitLeavesItsResultMoveWhereTheCallerReadsIt) {
+  // Rxd5 wins the queen and is the only move above 500. Whichever thread
+  // takes it, the node's value and its cutoff or best move are the split's,
+  // and the move lands in the record above the node (not in the node's own,
+  // which holds the move that led to it).
+  restart(2);
+  struct Case {
+    int type, alpha, beta, value;  // value 0: at least alpha + 1
+    bool move;
+  };
+  for (const Case c : {Case{NodeALL, 500, 500, 500, true}, Case{NodeCUT, 500, 500, 500, true},
+                       Case{NodeALL, 2000, 2000, 1999, false}, Case{NodePV, 100, 2000, 0, true},
+                       Case{NodePV, 1500, 2000, 1500, false}}) {
+    test::clear_all_tables();
+    test::SearchBoard b;
+    b.set("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1");
+    RootBestMove = 0;
+    SearchIdle = false;
+    BeginSearch(b.pos);
+    Position& p = Pool[0][0];
+    const u16 led_here = p.cur->move;
+    p.cur[1].move = 0x1234;
+    Picker picker;
+    start_picker(picker, 0, 0);
+    int v = 0;
+    const u64 splits = total_splits();
+    ASSERT_TRUE(TrySplit(p, picker, 14, c.beta, c.alpha, c.type, &v));
+    TimerOn = false;
+    SearchIdle = true;
+    EXPECT_EQ(total_splits(), splits + 1);
+    if (c.value)
+      EXPECT_EQ(v, c.value) << c.type;
+    else
+      EXPECT_GT(v, c.alpha) << c.type;
+    EXPECT_EQ(p.cur[1].move, c.move ? b.parse("d2d5") & 0x7fff : 0) << c.type;
+    EXPECT_EQ(p.cur->move, led_here);
+  }
+}
+
 // The same mate is found on one thread and on many; the helpers split and
 // are all back waiting afterwards, every copy and split point released.
 class SmpParallelSearch : public SmpThreadPool, public ::testing::WithParamInterface<int> {};
@@ -205,6 +245,11 @@ TEST_P(SmpParallelSearch, FindsTheMateAndReleasesEveryRecord) {
   const int v = deepen_on_pool(mid, 24);
   EXPECT_GT(v, -300);
   EXPECT_LT(v, 300);
+  // The node's caller reads its best move from the record above it, split or
+  // not: the move of its exact entry.
+  const Position& root = Pool[0][0];
+  EXPECT_NE(root.cur[1].move, 0);
+  EXPECT_EQ(root.cur[1].move, pv_hash_move(root.cur->key) & 0x7fff);
   const u64 helpers = (u64(1) << n) - 2;
   for (int i = 0; i < 2000 && IdleMask.load() != helpers; ++i) sleep_ms(1);
   EXPECT_EQ(IdleMask.load(), helpers);
