@@ -1,0 +1,302 @@
+// The 29 exports the engine binds by name, with C linkage and the
+// signatures of the contract header; nothing else leaves the library
+// (exports.map). Each export reads the record, asks our own tables first
+// and the Gaviota tables second, and counts what it did.
+//
+// Kings alone are a draw without any table. A record with a fused pawn pair
+// has no table, so the engine unfuses it and asks again. A record with an
+// en-passant square is not answered: the tables assume no such capture.
+//
+// The seven exports the engine binds but never calls take no arguments, so
+// that a call of any form is harmless:
+//   RegisterTessoOmniBasesInDirectory / LoadTessoWdlBasesInDirectory: scan the
+//     registered (loaded) directories again for files added since; the table count.
+//   TessoBaseLibExit: drop every table and cache; the library stays usable.
+//   OmniBase_FileNames / WdlBase_FileNames: one line naming the loaded files.
+//   FilesInfo_OmniBase / FilesInfo_WdlBase: one line per table with its sizes.
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstring>
+#include <type_traits>
+
+#include "gaviota.h"
+#include "men.h"
+#include "own_tables.h"
+#include "say.h"
+
+using namespace tessobase;
+using vornath::ProbeRecord;
+
+namespace {
+
+constexpr const char* Version = "1.0 x86-64 Linux";
+static_assert(sizeof "1.0 x86-64 Linux" <= 24, "the version buffer holds 24 bytes");
+
+constexpr int CacheMegabytesMax = 65536;
+constexpr int DefaultCacheMegabytes = 16;
+
+std::atomic<bool> WeakLoading{true};  // weak probes may read from the files
+std::atomic<bool> LoaderSuspended{false};
+
+// Probe counters, relaxed: a total that is a few probes stale is fine.
+struct Counters {
+  std::atomic<unsigned long long> wdl_probes, wdl_answers, wdl_weak_refused, omni_probes,
+      omni_answers, gaviota_answers, blocks_read;
+};
+Counters Count;
+
+void add(std::atomic<unsigned long long>& c, unsigned long long n = 1) {
+  c.fetch_add(n, std::memory_order_relaxed);
+}
+
+bool is_directory(const char* dir) {
+  struct stat st;
+  return dir && *dir && stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool kings_alone(const Men& men) { return men.count == 2; }
+
+bool answerable(ProbeRecord* r, Men& men) { return r && read_record(*r, men) == RecordRead::Men; }
+
+std::size_t megabytes(int mb) { return std::size_t(mb) << 20; }
+
+int clamp_megabytes(int mb) { return mb < 1 ? 1 : mb > CacheMegabytesMax ? CacheMegabytesMax : mb; }
+
+int load_wdl_directory(const char* dir) {
+  if (!is_directory(dir)) {
+    say("wdl directory %s not found", dir ? dir : "");
+    return 0;
+  }
+  const int n = own_load_directory(Kind::Wdl, dir);
+  if (n == 0) say("no usable wdl tables in %s", dir);
+  return n;
+}
+
+int register_omni_directory(const char* dir) {
+  if (!is_directory(dir)) {
+    say("distance directory %s not found", dir ? dir : "");
+    return 0;
+  }
+  const int own = own_load_directory(Kind::Distance, dir);
+  const int gaviota = gaviota_register(dir);
+  if (own + gaviota == 0) say("no usable distance tables in %s", dir);
+  return own + gaviota;
+}
+
+}  // namespace
+
+extern "C" {
+
+int HAS_WdlBase(ProbeRecord* r) {
+  Men men;
+  if (!answerable(r, men)) return 0;
+  return kings_alone(men) || own_has(Kind::Wdl, men);
+}
+
+int HAS_OmniBase(ProbeRecord* r) {
+  Men men;
+  if (!answerable(r, men)) return 0;
+  return kings_alone(men) || own_has(Kind::Distance, men) || gaviota_has(men);
+}
+
+unsigned char TessoWdlLibScore(ProbeRecord* r, int* result,
+                                                                     int mode) {
+  add(Count.wdl_probes);
+  Men men;
+  if (!answerable(r, men) || !result) return 0;
+  r->nodes = 1;
+  if (kings_alone(men)) {
+    *result = 0;
+    add(Count.wdl_answers);
+    return 1;
+  }
+  // a weak probe reads a file only while loading is allowed and not suspended
+  const bool may_read = mode != vornath::WdlWeak ||
+                        (WeakLoading.load(std::memory_order_relaxed) &&
+                         !LoaderSuspended.load(std::memory_order_relaxed));
+  int wdl = 0, work = 0;
+  const bool ok = own_probe_wdl(men, wdl, work, may_read);
+  add(Count.blocks_read, (unsigned long long)work);
+  r->nodes = (unsigned char)(work + 1 > 255 ? 255 : work + 1);
+  if (!ok) {
+    if (!may_read) add(Count.wdl_weak_refused);
+    return 0;
+  }
+  *result = wdl;
+  add(Count.wdl_answers);
+  return 1;
+}
+
+unsigned char TessoOmniLibScore(ProbeRecord* r, int* result,
+                                                                      int) {
+  add(Count.omni_probes);
+  Men men;
+  if (!answerable(r, men) || !result) return 0;
+  int code = 0, work = 0;
+  if (kings_alone(men)) {
+    code = vornath::OmniDraw;
+  } else if (own_probe_distance(men, code, work)) {
+    add(Count.blocks_read, (unsigned long long)work);
+  } else if (gaviota_probe(men, code)) {
+    add(Count.gaviota_answers);
+  } else {
+    return 0;
+  }
+  *result = code;
+  add(Count.omni_answers);
+  return 1;
+}
+
+void TessoBaseLibStartUp(int) {
+  own_set_cache(Kind::Wdl, megabytes(DefaultCacheMegabytes));
+  own_set_cache(Kind::Distance, megabytes(DefaultCacheMegabytes));
+  gaviota_set_cache(megabytes(DefaultCacheMegabytes));
+}
+
+void GetTessoBaseLibraryVersion(char* buffer) {
+  if (buffer) std::memcpy(buffer, Version, sizeof "1.0 x86-64 Linux");
+}
+
+int LoadWdlBases(const char* dir) {
+  return load_wdl_directory(dir) > 0;
+}
+
+int RegisterOmniBases(const char* dir) {
+  return register_omni_directory(dir) > 0;
+}
+
+int UnLoadWdlBases() {
+  own_drop(Kind::Wdl);
+  return 1;
+}
+
+int DeRegisterOmniBases() {
+  own_drop(Kind::Distance);
+  gaviota_drop();
+  return 1;
+}
+
+// Both sources of distances get a cache of the size asked for.
+int SetCacheOmniBase(int mb) {
+  mb = clamp_megabytes(mb);
+  own_set_cache(Kind::Distance, megabytes(mb));
+  gaviota_set_cache(megabytes(mb));
+  return mb;
+}
+
+int SetCacheWdlBase(int mb) {
+  mb = clamp_megabytes(mb);
+  own_set_cache(Kind::Wdl, megabytes(mb));
+  return mb;
+}
+
+void SetWeakProbeLoading(int allow) {
+  WeakLoading.store(allow != 0, std::memory_order_relaxed);
+}
+
+void ResumeTableLoader() {
+  LoaderSuspended.store(false, std::memory_order_relaxed);
+}
+
+void SuspendTableLoader() {
+  LoaderSuspended.store(true, std::memory_order_relaxed);
+}
+
+int TessoLibBulkLoadFile(const char* name) {
+  return name && own_load_file(name);
+}
+
+int TessoLibBulkDetachFile(const char* name) {
+  if (!name || own_detach_file(name) == 0) {
+    say("%s is not loaded", name ? name : "");
+    return 0;
+  }
+  return 1;
+}
+
+int TessoLibBulkLoadDirectory(const char* dir) {
+  return load_wdl_directory(dir) > 0;
+}
+
+int TessoLibBulkDetachDirectory(const char* dir) {
+  if (!dir || own_detach_directory(dir) == 0) {
+    say("no tables loaded from %s", dir ? dir : "");
+    return 0;
+  }
+  return 1;
+}
+
+int GetMaximumWdlPieces() { return own_max_men(Kind::Wdl); }
+
+void ResetWdlCounters() {
+  for (auto* c : {&Count.wdl_probes, &Count.wdl_answers, &Count.wdl_weak_refused,
+                  &Count.omni_probes, &Count.omni_answers, &Count.gaviota_answers,
+                  &Count.blocks_read})
+    c->store(0, std::memory_order_relaxed);
+}
+
+void SendWdlCounters(int) {
+  const auto get = [](const std::atomic<unsigned long long>& c) {
+    return c.load(std::memory_order_relaxed);
+  };
+  say("wdl probes %llu answered %llu weak refused %llu, distance probes %llu answered %llu "
+      "(Gaviota %llu), blocks read %llu",
+      get(Count.wdl_probes), get(Count.wdl_answers), get(Count.wdl_weak_refused),
+      get(Count.omni_probes), get(Count.omni_answers), get(Count.gaviota_answers),
+      get(Count.blocks_read));
+}
+
+int RegisterTessoOmniBasesInDirectory() {
+  return own_rescan(Kind::Distance);
+}
+
+int LoadTessoWdlBasesInDirectory() {
+  return own_rescan(Kind::Wdl);
+}
+
+void TessoBaseLibExit() {
+  own_drop(Kind::Wdl);
+  own_drop(Kind::Distance);
+  gaviota_drop();
+}
+
+int OmniBase_FileNames() {
+  const int n = own_list_names(Kind::Distance);
+  for (int i = 0; i < gaviota_count(); i++) say("Gaviota %s", gaviota_ending(i));
+  return n + gaviota_count();
+}
+
+int WdlBase_FileNames() { return own_list_names(Kind::Wdl); }
+
+int FilesInfo_OmniBase() {
+  return own_list_info(Kind::Distance);
+}
+
+int FilesInfo_WdlBase() { return own_list_info(Kind::Wdl); }
+
+}  // extern "C"
+
+// The engine calls these through the contract's pointer types.
+static_assert(std::is_same_v<decltype(&HAS_WdlBase), vornath::HasBaseFn>);
+static_assert(std::is_same_v<decltype(&HAS_OmniBase), vornath::HasBaseFn>);
+static_assert(std::is_same_v<decltype(&TessoWdlLibScore), vornath::ScoreFn>);
+static_assert(std::is_same_v<decltype(&TessoOmniLibScore), vornath::ScoreFn>);
+static_assert(std::is_same_v<decltype(&TessoBaseLibStartUp), vornath::IntArgFn>);
+static_assert(std::is_same_v<decltype(&GetTessoBaseLibraryVersion), vornath::VersionFn>);
+static_assert(std::is_same_v<decltype(&LoadWdlBases), vornath::TextFn>);
+static_assert(std::is_same_v<decltype(&RegisterOmniBases), vornath::TextFn>);
+static_assert(std::is_same_v<decltype(&UnLoadWdlBases), vornath::ActionFn>);
+static_assert(std::is_same_v<decltype(&DeRegisterOmniBases), vornath::ActionFn>);
+static_assert(std::is_same_v<decltype(&SetCacheOmniBase), vornath::SizeFn>);
+static_assert(std::is_same_v<decltype(&SetCacheWdlBase), vornath::SizeFn>);
+static_assert(std::is_same_v<decltype(&SetWeakProbeLoading), vornath::IntArgFn>);
+static_assert(std::is_same_v<decltype(&ResumeTableLoader), vornath::VoidFn>);
+static_assert(std::is_same_v<decltype(&SuspendTableLoader), vornath::VoidFn>);
+static_assert(std::is_same_v<decltype(&TessoLibBulkLoadFile), vornath::TextFn>);
+static_assert(std::is_same_v<decltype(&TessoLibBulkDetachFile), vornath::TextFn>);
+static_assert(std::is_same_v<decltype(&TessoLibBulkLoadDirectory), vornath::TextFn>);
+static_assert(std::is_same_v<decltype(&TessoLibBulkDetachDirectory), vornath::TextFn>);
+static_assert(std::is_same_v<decltype(&GetMaximumWdlPieces), vornath::CountFn>);
+static_assert(std::is_same_v<decltype(&ResetWdlCounters), vornath::VoidFn>);
+static_assert(std::is_same_v<decltype(&SendWdlCounters), vornath::IntArgFn>);
