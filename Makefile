@@ -1,22 +1,29 @@
 # Two entry points: `make run` builds and starts the engine, `make test` builds and runs every test.
 JOBS ?= $(shell nproc)
 
+# Debian packages the build needs; the tests also need GoogleTest.
+PACKAGES = cmake g++ libzstd-dev zlib1g-dev libgaviotatb-dev gaviotatb
+TEST_PACKAGES = $(PACKAGES) libgtest-dev
+
 .PHONY: run build test test-tsan perft-deep clean
 
 build:
+	./scripts/need-packages.sh $(PACKAGES)
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVORNATH_TESTS=OFF
-	cmake --build build -j $(JOBS) --target vornath
+	cmake --build build -j $(JOBS) --target vornath tessobase_lib
 
 run: build
 	./build/vornath
 
 # Tests run on a sanitizer build (address + undefined).
 test:
+	./scripts/need-packages.sh $(TEST_PACKAGES)
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNATH_SANITIZE=ON
 	cmake --build build-test -j $(JOBS)
 	ctest --test-dir build-test --output-on-failure -j $(JOBS)
 
 test-tsan:
+	./scripts/need-packages.sh $(TEST_PACKAGES)
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNATH_TSAN=ON
 	cmake --build build-tsan -j $(JOBS)
 	ctest --test-dir build-tsan --output-on-failure -R Smp

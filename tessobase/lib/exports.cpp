@@ -6,6 +6,9 @@
 // Kings alone are a draw without any table. A record with a fused pawn pair
 // has no table, so the engine unfuses it and asks again. A record with an
 // en-passant square is not answered: the tables assume no such capture.
+// The wdl score writes 1 into byte 14 (one probe's work). Its weak mode is
+// answered only while SetWeakProbeLoading allows it and the loader is not
+// suspended; definite and lookup probes are always answered.
 //
 // The seven exports the engine binds but never calls take no arguments, so
 // that a call of any form is harmless:
@@ -25,7 +28,7 @@
 #include "own_tables.h"
 #include "say.h"
 
-using namespace tessobase;
+using namespace tesso;
 using vornath::ProbeRecord;
 
 namespace {
@@ -42,7 +45,7 @@ std::atomic<bool> LoaderSuspended{false};
 // Probe counters, relaxed: a total that is a few probes stale is fine.
 struct Counters {
   std::atomic<unsigned long long> wdl_probes, wdl_answers, wdl_weak_refused, omni_probes,
-      omni_answers, gaviota_answers, blocks_read;
+      omni_answers, gaviota_answers;
 };
 Counters Count;
 
@@ -55,7 +58,7 @@ bool is_directory(const char* dir) {
   return dir && *dir && stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool kings_alone(const Men& men) { return men.count == 2; }
+bool kings_alone(const Men& men) { return men.count == 0; }
 
 bool answerable(ProbeRecord* r, Men& men) { return r && read_record(*r, men) == RecordRead::Men; }
 
@@ -68,7 +71,7 @@ int load_wdl_directory(const char* dir) {
     say("wdl directory %s not found", dir ? dir : "");
     return 0;
   }
-  const int n = own_load_directory(Kind::Wdl, dir);
+  const int n = own_load_directory(TableKind::Wdl, dir);
   if (n == 0) say("no usable wdl tables in %s", dir);
   return n;
 }
@@ -78,7 +81,7 @@ int register_omni_directory(const char* dir) {
     say("distance directory %s not found", dir ? dir : "");
     return 0;
   }
-  const int own = own_load_directory(Kind::Distance, dir);
+  const int own = own_load_directory(TableKind::Distance, dir);
   const int gaviota = gaviota_register(dir);
   if (own + gaviota == 0) say("no usable distance tables in %s", dir);
   return own + gaviota;
@@ -91,57 +94,43 @@ extern "C" {
 int HAS_WdlBase(ProbeRecord* r) {
   Men men;
   if (!answerable(r, men)) return 0;
-  return kings_alone(men) || own_has(Kind::Wdl, men);
+  return kings_alone(men) || own_has(TableKind::Wdl, men);
 }
 
 int HAS_OmniBase(ProbeRecord* r) {
   Men men;
   if (!answerable(r, men)) return 0;
-  return kings_alone(men) || own_has(Kind::Distance, men) || gaviota_has(men);
+  return kings_alone(men) || own_has(TableKind::Distance, men) || gaviota_has(men);
 }
 
-unsigned char TessoWdlLibScore(ProbeRecord* r, int* result,
-                                                                     int mode) {
+unsigned char TessoWdlLibScore(ProbeRecord* r, int* result, int mode) {
   add(Count.wdl_probes);
   Men men;
   if (!answerable(r, men) || !result) return 0;
   r->nodes = 1;
-  if (kings_alone(men)) {
-    *result = 0;
-    add(Count.wdl_answers);
-    return 1;
-  }
-  // a weak probe reads a file only while loading is allowed and not suspended
-  const bool may_read = mode != vornath::WdlWeak ||
-                        (WeakLoading.load(std::memory_order_relaxed) &&
-                         !LoaderSuspended.load(std::memory_order_relaxed));
-  int wdl = 0, work = 0;
-  const bool ok = own_probe_wdl(men, wdl, work, may_read);
-  add(Count.blocks_read, (unsigned long long)work);
-  r->nodes = (unsigned char)(work + 1 > 255 ? 255 : work + 1);
-  if (!ok) {
-    if (!may_read) add(Count.wdl_weak_refused);
-    return 0;
+  int wdl = 0;
+  if (!kings_alone(men)) {
+    // weak probes are answered only while loading is allowed and not suspended
+    if (mode == vornath::WdlWeak && (!WeakLoading.load(std::memory_order_relaxed) ||
+                                     LoaderSuspended.load(std::memory_order_relaxed))) {
+      add(Count.wdl_weak_refused);
+      return 0;
+    }
+    if (!own_probe_wdl(men, wdl)) return 0;
   }
   *result = wdl;
   add(Count.wdl_answers);
   return 1;
 }
 
-unsigned char TessoOmniLibScore(ProbeRecord* r, int* result,
-                                                                      int) {
+unsigned char TessoOmniLibScore(ProbeRecord* r, int* result, int) {
   add(Count.omni_probes);
   Men men;
   if (!answerable(r, men) || !result) return 0;
-  int code = 0, work = 0;
-  if (kings_alone(men)) {
-    code = vornath::OmniDraw;
-  } else if (own_probe_distance(men, code, work)) {
-    add(Count.blocks_read, (unsigned long long)work);
-  } else if (gaviota_probe(men, code)) {
+  int code = vornath::OmniDraw;
+  if (!kings_alone(men) && !own_probe_distance(men, code)) {
+    if (!gaviota_probe(men, code)) return 0;
     add(Count.gaviota_answers);
-  } else {
-    return 0;
   }
   *result = code;
   add(Count.omni_answers);
@@ -149,8 +138,8 @@ unsigned char TessoOmniLibScore(ProbeRecord* r, int* result,
 }
 
 void TessoBaseLibStartUp(int) {
-  own_set_cache(Kind::Wdl, megabytes(DefaultCacheMegabytes));
-  own_set_cache(Kind::Distance, megabytes(DefaultCacheMegabytes));
+  own_set_cache(TableKind::Wdl, megabytes(DefaultCacheMegabytes));
+  own_set_cache(TableKind::Distance, megabytes(DefaultCacheMegabytes));
   gaviota_set_cache(megabytes(DefaultCacheMegabytes));
 }
 
@@ -167,12 +156,12 @@ int RegisterOmniBases(const char* dir) {
 }
 
 int UnLoadWdlBases() {
-  own_drop(Kind::Wdl);
+  own_drop(TableKind::Wdl);
   return 1;
 }
 
 int DeRegisterOmniBases() {
-  own_drop(Kind::Distance);
+  own_drop(TableKind::Distance);
   gaviota_drop();
   return 1;
 }
@@ -180,14 +169,14 @@ int DeRegisterOmniBases() {
 // Both sources of distances get a cache of the size asked for.
 int SetCacheOmniBase(int mb) {
   mb = clamp_megabytes(mb);
-  own_set_cache(Kind::Distance, megabytes(mb));
+  own_set_cache(TableKind::Distance, megabytes(mb));
   gaviota_set_cache(megabytes(mb));
   return mb;
 }
 
 int SetCacheWdlBase(int mb) {
   mb = clamp_megabytes(mb);
-  own_set_cache(Kind::Wdl, megabytes(mb));
+  own_set_cache(TableKind::Wdl, megabytes(mb));
   return mb;
 }
 
@@ -227,12 +216,11 @@ int TessoLibBulkDetachDirectory(const char* dir) {
   return 1;
 }
 
-int GetMaximumWdlPieces() { return own_max_men(Kind::Wdl); }
+int GetMaximumWdlPieces() { return own_max_men(TableKind::Wdl); }
 
 void ResetWdlCounters() {
   for (auto* c : {&Count.wdl_probes, &Count.wdl_answers, &Count.wdl_weak_refused,
-                  &Count.omni_probes, &Count.omni_answers, &Count.gaviota_answers,
-                  &Count.blocks_read})
+                  &Count.omni_probes, &Count.omni_answers, &Count.gaviota_answers})
     c->store(0, std::memory_order_relaxed);
 }
 
@@ -241,39 +229,38 @@ void SendWdlCounters(int) {
     return c.load(std::memory_order_relaxed);
   };
   say("wdl probes %llu answered %llu weak refused %llu, distance probes %llu answered %llu "
-      "(Gaviota %llu), blocks read %llu",
+      "(Gaviota %llu)",
       get(Count.wdl_probes), get(Count.wdl_answers), get(Count.wdl_weak_refused),
-      get(Count.omni_probes), get(Count.omni_answers), get(Count.gaviota_answers),
-      get(Count.blocks_read));
+      get(Count.omni_probes), get(Count.omni_answers), get(Count.gaviota_answers));
 }
 
 int RegisterTessoOmniBasesInDirectory() {
-  return own_rescan(Kind::Distance);
+  return own_rescan(TableKind::Distance);
 }
 
 int LoadTessoWdlBasesInDirectory() {
-  return own_rescan(Kind::Wdl);
+  return own_rescan(TableKind::Wdl);
 }
 
 void TessoBaseLibExit() {
-  own_drop(Kind::Wdl);
-  own_drop(Kind::Distance);
+  own_drop(TableKind::Wdl);
+  own_drop(TableKind::Distance);
   gaviota_drop();
 }
 
 int OmniBase_FileNames() {
-  const int n = own_list_names(Kind::Distance);
+  const int n = own_list_names(TableKind::Distance);
   for (int i = 0; i < gaviota_count(); i++) say("Gaviota %s", gaviota_ending(i));
   return n + gaviota_count();
 }
 
-int WdlBase_FileNames() { return own_list_names(Kind::Wdl); }
+int WdlBase_FileNames() { return own_list_names(TableKind::Wdl); }
 
 int FilesInfo_OmniBase() {
-  return own_list_info(Kind::Distance);
+  return own_list_info(TableKind::Distance);
 }
 
-int FilesInfo_WdlBase() { return own_list_info(Kind::Wdl); }
+int FilesInfo_WdlBase() { return own_list_info(TableKind::Wdl); }
 
 }  // extern "C"
 

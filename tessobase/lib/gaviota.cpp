@@ -13,7 +13,7 @@
 
 #include "say.h"
 
-namespace tessobase {
+namespace tesso {
 
 namespace {
 
@@ -131,7 +131,7 @@ void gaviota_set_cache(std::size_t bytes) {
 }
 
 bool gaviota_has(const Men& men) {
-  if (men.count > 5 || EndingCount.load(std::memory_order_relaxed) == 0) return false;
+  if (EndingCount.load(std::memory_order_relaxed) == 0) return false;
   char a[16], b[16];
   names_of(men, a, b);
   return listed(a) || listed(b);
@@ -141,9 +141,12 @@ bool gaviota_probe(const Men& men, int& code) {
   if (!gaviota_has(men)) return false;
   static constexpr unsigned char Type[8] = {tb_NOPIECE, tb_PAWN,   tb_KNIGHT, tb_KING,
                                             tb_BISHOP,  tb_BISHOP, tb_ROOK,   tb_QUEEN};
-  unsigned ws[MenMax + 1], bs[MenMax + 1];
-  unsigned char wp[MenMax + 1], bp[MenMax + 1];
-  int nw = 0, nb = 0;
+  unsigned ws[MaxMen + 2], bs[MaxMen + 2];
+  unsigned char wp[MaxMen + 2], bp[MaxMen + 2];
+  ws[0] = men.white_king;
+  bs[0] = men.black_king;
+  wp[0] = bp[0] = tb_KING;
+  int nw = 1, nb = 1;
   for (int i = 0; i < men.count; i++) {
     const unsigned c = men.code[i];
     if (c < 8) {
@@ -176,4 +179,4 @@ const char* gaviota_ending(int i) {
   return i >= 0 && i < gaviota_count() ? Endings[i].c_str() : "";
 }
 
-}  // namespace tessobase
+}  // namespace tesso

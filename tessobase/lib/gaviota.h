@@ -7,7 +7,7 @@
 
 #include "men.h"
 
-namespace tessobase {
+namespace tesso {
 
 // Registers the Gaviota tables of `dir`; the number of endings found (0 when
 // there are none, or they cannot be used, which is then reported).
@@ -26,4 +26,4 @@ bool gaviota_probe(const Men& men, int& code);
 int gaviota_count();
 const char* gaviota_ending(int i);  // e.g. "kqk", valid until the next registration or drop
 
-}  // namespace tessobase
+}  // namespace tesso

@@ -1,6 +1,6 @@
 #include "men.h"
 
-namespace tessobase {
+namespace tesso {
 
 using vornath::FusedPawnCode;
 using vornath::ProbeMenMax;
@@ -39,16 +39,12 @@ RecordRead read_record(const vornath::ProbeRecord& r, Men& men) {
   if (r.count > ProbeMenMax || r.white_king > 63 || r.black_king > 63 ||
       r.white_king == r.black_king || r.white_to_move > 1)
     return RecordRead::Invalid;
-  const int dx = (r.white_king & 7) - (r.black_king & 7), dy = (r.white_king >> 3) - (r.black_king >> 3);
+  const int dx = (r.white_king & 7) - (r.black_king & 7);
+  const int dy = (r.white_king >> 3) - (r.black_king >> 3);
   if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1) return RecordRead::Invalid;
 
   bool fused = false, pawn = false;
   unsigned long long taken = (1ULL << r.white_king) | (1ULL << r.black_king);
-  men.code[0] = vornath::WK;
-  men.square[0] = r.white_king;
-  men.code[1] = vornath::BK;
-  men.square[1] = r.black_king;
-  men.count = 2;
   for (int i = 0; i < r.count; i++) {
     const unsigned c = r.code[i], sq = r.square[i];
     if (sq > 63 || (taken >> sq & 1)) return RecordRead::Invalid;
@@ -63,12 +59,18 @@ RecordRead read_record(const vornath::ProbeRecord& r, Men& men) {
     if (is_pawn(c) && (sq < 8 || sq >= 56)) return RecordRead::Invalid;
     taken |= 1ULL << sq;
     pawn |= is_pawn(c);
-    men.code[men.count] = (unsigned char)c;
-    men.square[men.count++] = (unsigned char)sq;
+    if (men.count < MaxMen) {
+      men.code[men.count] = (unsigned char)c;
+      men.square[men.count] = (unsigned char)sq;
+    }
+    men.count++;
   }
   if (r.any_pawn != (pawn ? 1 : 0)) return RecordRead::Invalid;
   if (fused) return RecordRead::Fused;
+  if (men.count > MaxMen) return RecordRead::TooMany;
   if (r.ep_square) return RecordRead::Passant;
+  men.white_king = r.white_king;
+  men.black_king = r.black_king;
   men.white_to_move = r.white_to_move == 1;
   return RecordRead::Men;
 }
@@ -79,11 +81,11 @@ void ending_name(const Men& men, char* out, bool white_first) {
     const bool white = (side == 0) == white_first;
     out[n++] = 'K';
     for (int rank = 0; rank < 5; rank++)
-      for (int i = 2; i < men.count; i++)
+      for (int i = 0; i < men.count; i++)
         if ((men.code[i] < 8) == white && rank_in_name(men.code[i]) == rank)
           out[n++] = Letter[men.code[i] & 7];
   }
   out[n] = 0;
 }
 
-}  // namespace tessobase
+}  // namespace tesso

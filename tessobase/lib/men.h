@@ -1,31 +1,25 @@
 // The probe record read back as men on squares, checked as it is read.
 #pragma once
 
+#include "core/ending.h"
 #include "tablebase/contract.h"
 
-namespace tessobase {
-
-constexpr int MenMax = 2 + vornath::ProbeMenMax;
-
-// Kings first (white, then black), then the listed men in record order.
-// Codes are the engine's board codes; bishops keep the folded light code.
-struct Men {
-  int count = 0;
-  unsigned char code[MenMax] = {};
-  unsigned char square[MenMax] = {};
-  bool white_to_move = true;
-};
+namespace tesso {
 
 enum class RecordRead {
-  Men,      // a position the tables can answer
+  Men,      // a position the tables may answer
   Fused,    // lists a fused pawn pair: no table, so the engine unfuses it
   Passant,  // an en-passant capture is possible: the tables do not know it
+  TooMany,  // more men than any table holds
   Invalid,  // not a position: bad codes, squares or counts
 };
 
+// Fills `men` (the listed men in record order, bishops with the folded code)
+// when the answer is RecordRead::Men.
 RecordRead read_record(const vornath::ProbeRecord& record, Men& men);
 
-// Ending name with the white men first, strongest first: "KQKR", "KBNK", "KPKP".
-void ending_name(const Men& men, char* out, bool white_first = true);
+// Ending name, one side's men then the other's, each side strongest first
+// (Q R B N P): "KQKR" for white first, "KRKQ" for black first.
+void ending_name(const Men& men, char* out, bool white_first);
 
-}  // namespace tessobase
+}  // namespace tesso

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace tessobase {
+namespace tesso {
 
 void say(const char* format, ...) {
   char line[1536];
@@ -20,4 +20,4 @@ void say(const char* format, ...) {
   std::fflush(stdout);
 }
 
-}  // namespace tessobase
+}  // namespace tesso
