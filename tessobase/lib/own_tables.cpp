@@ -114,7 +114,7 @@ bool add_file(Shelf& s, TableKind kind, const std::string& path, const std::stri
   const bool named = parse_file_name(base_name(path), kind, stem, side);
   auto l = std::make_unique<Loaded>();
   if (!open_table(path, l->table, error, &kind, named ? side : -1, named ? stem.c_str() : nullptr)) {
-    say("%s: %s, table not used", path.c_str(), error.c_str());
+    say("%s, table not used", error.c_str());
     return false;
   }
   l->path = path;
