@@ -209,8 +209,12 @@ bool locate(const Men& men, Placement& out) {
     if (kind == Pawn && (sq < 8 || sq >= 56)) return false;
     side[code >= 8 ? 1 : 0].push_back({kind, sq});
   }
+  // strongest first, keeping the order among equals; an insertion sort of at
+  // most three men needs no temporary buffer (the sanitizer build flags the
+  // one std::stable_sort takes)
   for (auto& s : side)
-    std::stable_sort(s.begin(), s.end(), [](const Man& x, const Man& y) { return x.kind > y.kind; });
+    for (std::size_t i = 1; i < s.size(); ++i)
+      for (std::size_t j = i; j > 0 && s[j - 1].kind < s[j].kind; --j) std::swap(s[j - 1], s[j]);
   std::vector<int> kinds[2];
   for (int c = 0; c < 2; ++c)
     for (const Man& m : side[c]) kinds[c].push_back(m.kind);

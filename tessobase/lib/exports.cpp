@@ -39,6 +39,7 @@ static_assert(sizeof "1.0 x86-64 Linux" <= 24, "the version buffer holds 24 byte
 constexpr int CacheMegabytesMax = 65536;
 constexpr int DefaultCacheMegabytes = 16;
 
+int CacheMegabytes[2] = {DefaultCacheMegabytes, DefaultCacheMegabytes};  // wdl, distance
 std::atomic<bool> WeakLoading{true};  // weak probes may read from the files
 std::atomic<bool> LoaderSuspended{false};
 
@@ -137,12 +138,6 @@ unsigned char TessoOmniLibScore(ProbeRecord* r, int* result, int) {
   return 1;
 }
 
-void TessoBaseLibStartUp(int) {
-  own_set_cache(TableKind::Wdl, megabytes(DefaultCacheMegabytes));
-  own_set_cache(TableKind::Distance, megabytes(DefaultCacheMegabytes));
-  gaviota_set_cache(megabytes(DefaultCacheMegabytes));
-}
-
 void GetTessoBaseLibraryVersion(char* buffer) {
   if (buffer) std::memcpy(buffer, Version, sizeof "1.0 x86-64 Linux");
 }
@@ -169,15 +164,26 @@ int DeRegisterOmniBases() {
 // Both sources of distances get a cache of the size asked for.
 int SetCacheOmniBase(int mb) {
   mb = clamp_megabytes(mb);
-  own_set_cache(TableKind::Distance, megabytes(mb));
+  if (!own_set_cache(TableKind::Distance, megabytes(mb))) {
+    say("no memory for a distance cache of %d MB, keeping %d MB", mb, CacheMegabytes[1]);
+    return CacheMegabytes[1];
+  }
   gaviota_set_cache(megabytes(mb));
-  return mb;
+  return CacheMegabytes[1] = mb;
 }
 
 int SetCacheWdlBase(int mb) {
   mb = clamp_megabytes(mb);
-  own_set_cache(TableKind::Wdl, megabytes(mb));
-  return mb;
+  if (!own_set_cache(TableKind::Wdl, megabytes(mb))) {
+    say("no memory for a wdl cache of %d MB, keeping %d MB", mb, CacheMegabytes[0]);
+    return CacheMegabytes[0];
+  }
+  return CacheMegabytes[0] = mb;
+}
+
+void TessoBaseLibStartUp(int) {
+  SetCacheWdlBase(DefaultCacheMegabytes);
+  SetCacheOmniBase(DefaultCacheMegabytes);
 }
 
 void SetWeakProbeLoading(int allow) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -63,9 +64,21 @@ void publish(Shelf& s) {
   s.published = std::move(set);
 }
 
+BlockCache* make_cache(std::size_t bytes) {
+  try {
+    return create_block_cache(bytes);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// The shelf's cache, made on first use; null when there is no memory for it.
 BlockCache* cache_of(Shelf& s) {
-  if (!s.cache.load(std::memory_order_relaxed))
-    s.cache.store(create_block_cache(s.cache_bytes), std::memory_order_release);
+  if (!s.cache.load(std::memory_order_relaxed)) {
+    BlockCache* c = make_cache(s.cache_bytes);
+    if (!c) say("no memory for a block cache of %zu MB", s.cache_bytes >> 20);
+    s.cache.store(c, std::memory_order_release);
+  }
   return s.cache.load(std::memory_order_relaxed);
 }
 
@@ -159,7 +172,7 @@ int own_load_directory(TableKind kind, const char* dir_text) {
   }
   closedir(d);
   std::sort(names.begin(), names.end());
-  cache_of(s);
+  if (!names.empty() && !cache_of(s)) return 0;
   int loaded = 0;
   for (const std::string& name : names) loaded += add_file(s, kind, dir + "/" + name, dir);
   if (std::find(s.dirs.begin(), s.dirs.end(), dir) == s.dirs.end()) s.dirs.push_back(dir);
@@ -169,7 +182,7 @@ int own_load_directory(TableKind kind, const char* dir_text) {
 
 bool own_load_file(const char* path) {
   Shelf& s = shelf(TableKind::Wdl);
-  cache_of(s);
+  if (!cache_of(s)) return false;
   const std::string p = path;
   const std::size_t slash = p.rfind('/');
   const bool ok = add_file(s, TableKind::Wdl, p, slash == std::string::npos ? "." : p.substr(0, slash));
@@ -212,13 +225,17 @@ int own_rescan(TableKind kind) {
   return n;
 }
 
-void own_set_cache(TableKind kind, std::size_t bytes) {
+bool own_set_cache(TableKind kind, std::size_t bytes) {
+  // the cache is made with the first table, so a library without tables costs nothing
   Shelf& s = shelf(kind);
+  if (BlockCache* old = s.cache.load(std::memory_order_relaxed)) {
+    BlockCache* fresh = make_cache(bytes);
+    if (!fresh) return false;  // the old cache stays
+    s.cache.store(fresh, std::memory_order_release);
+    destroy_block_cache(old);
+  }
   s.cache_bytes = bytes;
-  BlockCache* old = s.cache.load(std::memory_order_relaxed);
-  if (!old) return;
-  s.cache.store(create_block_cache(bytes), std::memory_order_release);
-  destroy_block_cache(old);
+  return true;
 }
 
 bool own_has(TableKind kind, const Men& men) {

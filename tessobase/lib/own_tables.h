@@ -27,8 +27,9 @@ void own_drop(TableKind kind);
 // Loads again what every directory of that kind holds now; the table count.
 int own_rescan(TableKind kind);
 
-// Memory for the decompressed blocks of that kind, in bytes.
-void own_set_cache(TableKind kind, std::size_t bytes);
+// Memory for the decompressed blocks of that kind, in bytes; false, keeping
+// the cache as it was, when that much cannot be had.
+bool own_set_cache(TableKind kind, std::size_t bytes);
 
 bool own_has(TableKind kind, const Men& men);
 // The side to move's wdl: -1, 0, 1.

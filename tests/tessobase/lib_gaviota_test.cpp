@@ -160,7 +160,9 @@ TEST(TessoLibGaviota, EveryCodeFollowsFromItsMoves) {
       const std::string fen = rows[0] + "/" + rows[1] + "/" + rows[2] + "/" + rows[3] + "/" +
                               rows[4] + "/" + rows[5] + "/" + rows[6] + "/" + rows[7] +
                               (random() % 2 ? " w" : " b") + " - - 0 1";
-      if (!set_position(*board, fen)) continue;  // the side not to move in check
+      bool valid = false;
+      stdout_of([&] { valid = set_position(*board, fen); });
+      if (!valid) continue;  // the side not to move in check
       Position& pos = board->pos;
       compute_attacks(pos);
       const int code = code_of(pos);
