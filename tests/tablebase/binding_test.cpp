@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/hooks.h"
-#include "shell/options.h"
+#include "base/settings.h"
 #include "support/engine_process.h"
+#include "tablebase/tablebase.h"
 #include "tablebase/tb_support.h"
 
 using namespace vornath;

@@ -5,9 +5,10 @@
 #include <cstdio>
 
 #include "board/make.h"
+#include "memory/hash_tables.h"
 #include "memory/tables.h"
-#include "shell/hooks.h"
-#include "shell/options.h"
+#include "base/settings.h"
+#include "tablebase/tablebase.h"
 #include "tablebase/tb_support.h"
 
 using namespace vornath;
