@@ -160,6 +160,13 @@ std::uint64_t index_of(const Ending& e, const FramePosition& p) {
   } else {
     if ((wk >> 3) > 3) apply([](int s) { return flip_rank(s); });
     if ((wk >> 3) > (wk & 7)) apply([](int s) { return flip_diagonal(s); });
+    // With the white king on the diagonal the first piece off it decides, so
+    // that every position has exactly one index.
+    if ((wk >> 3) == (wk & 7)) {
+      int decider = bk;
+      for (int i = 0; i < e.count && (decider >> 3) == (decider & 7); ++i) decider = sq[i];
+      if ((decider >> 3) > (decider & 7)) apply([](int s) { return flip_diagonal(s); });
+    }
     index = std::uint64_t(triangle_index(wk));
   }
   index = index * 64 + std::uint64_t(bk);

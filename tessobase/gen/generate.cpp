@@ -1,0 +1,280 @@
+#include "generate.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "core/format.h"
+#include "rules.h"
+
+namespace tesso::gen {
+
+namespace {
+
+constexpr std::uint8_t CannotLose = 255;  // counter of a position with a move that does not lose
+
+FramePosition frame_of(const FrameBoard& b) {
+  FramePosition p;
+  p.white_king = b.square[0];
+  p.black_king = b.square[1];
+  for (int i = 2; i < b.count; ++i) p.square[i - 2] = b.square[i];
+  p.white_to_move = b.white_to_move;
+  return p;
+}
+
+// Keeps each index once: a position with a symmetry reaches the same folded
+// index by two moves, and counting it twice would break the move counters.
+int unique_indices(std::uint64_t* list, int n) {
+  std::sort(list, list + n);
+  return int(std::unique(list, list + n) - list);
+}
+
+struct Generation {
+  const Ending& e;
+  Values& values;
+  std::vector<std::uint8_t> counter[2];
+  std::vector<std::pair<std::string, const Values*>> successors;
+  std::vector<std::vector<std::uint32_t>> bucket[2];  // positions resolved later, by plies
+  std::string missing;
+
+  // Raw value of the position after a capture or a promotion, for the side to move there.
+  unsigned outside(const FrameBoard& after, std::string& absent) {
+    Men men;
+    men_of(after, men);
+    if (men.count == 0) return DistanceDraw;
+    Placement where;
+    if (!locate(men, where)) return DistanceDraw;
+    for (const auto& [name, v] : successors)
+      if (name == where.ending.name) return v->side[where.side][where.index];
+    absent = where.ending.name;
+    return DistanceDraw;
+  }
+
+  void schedule(int side, unsigned plies, std::uint64_t index) {
+    auto& b = bucket[side];
+    if (b.size() <= plies) b.resize(plies + 1);
+    b[plies].push_back(std::uint32_t(index));
+  }
+
+  // Longest loss among the moves that leave the ending; -1 when none.
+  int outside_loss(const FrameBoard& b) {
+    FrameMove moves[MaxFrameMoves];
+    const int n = legal_moves(b, moves);
+    int longest = -1;
+    for (int k = 0; k < n; ++k) {
+      if (moves[k].captured < 0 && !moves[k].promotion) continue;
+      FrameBoard after;
+      play(b, moves[k], after);
+      const unsigned raw = outside(after, missing);
+      if (raw >= DistancePlies) longest = std::max(longest, int(raw - DistancePlies) + 1);
+    }
+    return longest;
+  }
+
+  // First pass over one side's index range: legality, mates, move counters
+  // and the wins and losses that come from outside the ending.
+  void first_pass(int side, std::uint64_t from, std::uint64_t to,
+                  std::vector<std::vector<std::uint32_t>>& found, std::string& absent) {
+    std::vector<std::uint8_t>& state = values.side[side];
+    FrameMove moves[MaxFrameMoves];
+    std::uint64_t children[MaxFrameMoves];
+    auto later = [&](unsigned plies, std::uint64_t index) {
+      if (found.size() <= plies) found.resize(plies + 1);
+      found[plies].push_back(std::uint32_t(index));
+    };
+    for (std::uint64_t i = from; i < to; ++i) {
+      FramePosition p;
+      position_of(e, i, p);
+      p.white_to_move = side == 0;
+      FrameBoard b;
+      state[i] = DistanceNone;
+      counter[side][i] = CannotLose;
+      if (index_of(e, p) != i || !set_board(e, p, b) || !legal(b)) continue;
+      state[i] = DistanceDraw;
+      const int n = legal_moves(b, moves);
+      if (n == 0) {
+        if (attacked(b, b.square[side == 0 ? 0 : 1], side != 0)) later(0, i);  // mated
+        continue;
+      }
+      int inside = 0;
+      bool safe = false;
+      int win = -1, loss = -1;
+      for (int k = 0; k < n; ++k) {
+        FrameBoard after;
+        play(b, moves[k], after);
+        if (moves[k].captured < 0 && !moves[k].promotion) {
+          children[inside++] = index_of(e, frame_of(after));
+          continue;
+        }
+        const unsigned raw = outside(after, absent);
+        if (raw < DistancePlies) {
+          safe = true;
+          continue;
+        }
+        const int plies = int(raw - DistancePlies) + 1;
+        if (plies % 2 == 1) {
+          safe = true;
+          if (win < 0 || plies < win) win = plies;
+        } else {
+          loss = std::max(loss, plies);
+        }
+      }
+      if (!e.pawns) inside = unique_indices(children, inside);
+      if (win >= 0) later(unsigned(win), i);
+      if (!safe) {
+        counter[side][i] = std::uint8_t(inside);
+        if (inside == 0) later(unsigned(loss), i);
+      }
+    }
+  }
+
+  // Predecessor indices of the position `index` of `side`.
+  int predecessors(int side, std::uint64_t index, std::uint64_t* list) {
+    FramePosition p;
+    position_of(e, index, p);
+    p.white_to_move = side == 0;
+    FrameBoard b;
+    set_board(e, p, b);
+    const bool mover = side != 0;  // the side that moved into this position
+    b.white_to_move = mover;
+    int n = 0;
+    for (int i = 0; i < b.count; ++i) {
+      if (b.white[i] != mover) continue;
+      std::uint64_t from = unmove_sources(b, i);
+      const int at = b.square[i];
+      while (from) {
+        b.square[i] = __builtin_ctzll(from);
+        list[n++] = index_of(e, frame_of(b));
+        from &= from - 1;
+      }
+      b.square[i] = at;
+    }
+    return e.pawns ? n : unique_indices(list, n);
+  }
+};
+
+}  // namespace
+
+bool generate(const Ending& e, const Known& known, int threads, Values& out, GenerationStats& stats,
+              std::string& error) {
+  init_rules();
+  Generation g{e, out, {}, {}, {}, {}};
+  for (const Ending& s : successors(e)) {
+    const auto it = known.find(s.name);
+    if (it == known.end()) {
+      error = std::string(e.name) + ": needs " + s.name + " first";
+      return false;
+    }
+    g.successors.emplace_back(s.name, it->second.get());
+  }
+  for (int side = 0; side < 2; ++side) {
+    out.side[side].assign(std::size_t(e.size), DistanceNone);
+    g.counter[side].assign(std::size_t(e.size), CannotLose);
+  }
+  stats = GenerationStats{};
+  stats.bytes = 4 * e.size;
+
+  // 1. First pass, split over the threads; each collects its own outside results.
+  threads = std::max(1, threads);
+  for (int side = 0; side < 2; ++side) {
+    std::vector<std::vector<std::vector<std::uint32_t>>> found(static_cast<std::size_t>(threads));
+    std::vector<std::thread> pool;
+    std::vector<std::string> missing(static_cast<std::size_t>(threads));
+    const std::uint64_t step = (e.size + std::uint64_t(threads) - 1) / std::uint64_t(threads);
+    for (int t = 0; t < threads; ++t) {
+      const std::uint64_t from = std::min(e.size, step * std::uint64_t(t));
+      const std::uint64_t to = std::min(e.size, from + step);
+      // Threads share the arrays; each writes only its own range.
+      pool.emplace_back([&, t, from, to] {
+        g.first_pass(side, from, to, found[std::size_t(t)], missing[std::size_t(t)]);
+      });
+    }
+    for (auto& th : pool) th.join();
+    for (const std::string& m : missing)
+      if (!m.empty()) g.missing = m;
+    for (auto& f : found)
+      for (std::size_t plies = 0; plies < f.size(); ++plies)
+        for (std::uint32_t i : f[plies]) g.schedule(side, unsigned(plies), i);
+  }
+  if (!g.missing.empty()) {
+    error = std::string(e.name) + ": no table for " + g.missing;
+    return false;
+  }
+
+  // 2. Level by level in plies: a position lost in L makes its predecessors
+  // won in L + 1; a position won in L takes one move from its predecessors'
+  // counters, and one whose counter runs out is lost.
+  std::vector<std::uint32_t> current[2], next[2];
+  std::uint64_t list[MaxFrameMoves * 2];
+  for (unsigned level = 0;; ++level) {
+    bool pending = false;
+    for (int side = 0; side < 2; ++side) {
+      auto& b = g.bucket[side];
+      if (level < b.size()) {
+        for (std::uint32_t i : b[level])
+          if (out.side[side][i] == DistanceDraw) {
+            out.side[side][i] = std::uint8_t(DistancePlies + level);
+            current[side].push_back(i);
+          }
+        std::vector<std::uint32_t>().swap(b[level]);
+      }
+      if (level + 1 < b.size()) pending = true;
+    }
+    if (current[0].empty() && current[1].empty() && !pending) break;
+    if (level + 1 > MaxPlies) {
+      error = std::string(e.name) + ": a mate longer than the format holds";
+      return false;
+    }
+    for (int side = 0; side < 2; ++side) {
+      const int other = 1 - side;
+      std::vector<std::uint8_t>& state = out.side[other];
+      for (std::uint32_t index : current[side]) {
+        const int n = g.predecessors(side, index, list);
+        for (int k = 0; k < n; ++k) {
+          const std::uint64_t j = list[k];
+          if (state[j] != DistanceDraw) continue;
+          if (level % 2 == 0) {
+            state[j] = std::uint8_t(DistancePlies + level + 1);
+            next[other].push_back(std::uint32_t(j));
+            continue;
+          }
+          std::uint8_t& c = g.counter[other][j];
+          if (c == CannotLose || --c != 0) continue;
+          FramePosition p;
+          position_of(e, j, p);
+          p.white_to_move = other == 0;
+          FrameBoard b;
+          set_board(e, p, b);
+          const unsigned plies = unsigned(std::max(int(level), g.outside_loss(b) - 1)) + 1;
+          if (plies == level + 1) {
+            state[j] = std::uint8_t(DistancePlies + plies);
+            next[other].push_back(std::uint32_t(j));
+          } else {
+            g.schedule(other, plies, j);
+          }
+        }
+      }
+    }
+    for (int side = 0; side < 2; ++side) {
+      current[side].swap(next[side]);
+      next[side].clear();
+    }
+  }
+
+  for (int side = 0; side < 2; ++side) {
+    for (std::uint8_t raw : out.side[side]) {
+      if (raw == DistanceNone) continue;
+      ++stats.legal[side];
+      if (raw == DistanceDraw) {
+        ++stats.drawn[side];
+        continue;
+      }
+      const unsigned plies = raw - DistancePlies;
+      (plies % 2 ? stats.won : stats.lost)[side]++;
+      stats.longest[side] = std::max(stats.longest[side], (plies + 1) / 2);
+    }
+  }
+  return true;
+}
+
+}  // namespace tesso::gen
