@@ -26,7 +26,7 @@ test-tsan:
 	./scripts/need-packages.sh $(TEST_PACKAGES)
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNATH_TSAN=ON -DVORNATH_LIBRARY_BESIDE_ENGINE=OFF
 	cmake --build build-tsan -j $(JOBS)
-	ctest --test-dir build-tsan --output-on-failure -R Smp
+	ctest --test-dir build-tsan --output-on-failure -R 'Smp|TessoLibConcurrency'
 
 # Every count of tests/data/perft.txt at every listed depth, on a Release build (minutes).
 perft-deep:

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ int scheme_of(const char* name, std::string& ending) {
   for (char& c : ending) c = char(std::tolower((unsigned char)c));
   return digit - '0';
 }
+
+// Debian's Gaviota library gives wrong distances when probed from several
+// threads at once (the concurrency test shows it), so its probes take turns.
+std::mutex ProbeLock;
 
 // Gaviota opens its files as probes need them, so the path list it was
 // started with lives until the next start.
@@ -161,7 +166,10 @@ bool gaviota_probe(const Men& men, int& code) {
   wp[nw] = bp[nb] = tb_NOPIECE;
   unsigned info = 0, plies = 0;
   const unsigned stm = men.white_to_move ? tb_WHITE_TO_MOVE : tb_BLACK_TO_MOVE;
-  if (!tb_probe_hard(stm, tb_NOSQUARE, tb_NOCASTLE, ws, bs, wp, bp, &info, &plies)) return false;
+  {
+    std::lock_guard<std::mutex> turn(ProbeLock);
+    if (!tb_probe_hard(stm, tb_NOSQUARE, tb_NOCASTLE, ws, bs, wp, bp, &info, &plies)) return false;
+  }
   if (info == tb_DRAW) {
     code = vornath::OmniDraw;
     return true;

@@ -1,6 +1,7 @@
 // Distance tables in the Gaviota format (*.gtb.cp1 .. *.gtb.cp4), served
 // through Debian's Gaviota probing library. Registered directories add up;
-// all of them must use one compression scheme.
+// all of them must use one compression scheme. Probes are serialized: the
+// Gaviota library answers wrongly when probed from several threads at once.
 #pragma once
 
 #include <cstddef>
