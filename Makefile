@@ -10,7 +10,7 @@ TEST_PACKAGES = $(PACKAGES) libgtest-dev
 build:
 	./scripts/need-packages.sh $(PACKAGES)
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVORNATH_TESTS=OFF
-	cmake --build build -j $(JOBS) --target vornath tessobase_lib
+	cmake --build build -j $(JOBS) --target vornath tessobase_lib tessogen
 
 run: build
 	./build/vornath
