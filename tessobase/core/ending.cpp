@@ -1,6 +1,7 @@
 #include "ending.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <set>
 
@@ -22,38 +23,46 @@ int kind_from_letter(char c) {
   return 0;
 }
 
-// True when side a is to be named before side b (kinds sorted strongest first).
-bool stronger_or_equal(const std::vector<int>& a, const std::vector<int>& b) {
+// The men of one side, strongest first once sorted. Fixed size: locate()
+// runs for every capture the generator looks at.
+struct SideMen {
+  int n = 0;
+  int kind[MaxMen + 1] = {};
+  void add(int k) { kind[n++] = k; }
+  void sort() { std::sort(kind, kind + n, std::greater<>()); }
+};
+
+// True when side a is to be named before side b (both sorted).
+bool stronger_or_equal(const SideMen& a, const SideMen& b) {
   int va = 0, vb = 0;
-  for (int k : a) va += KindValue[k];
-  for (int k : b) vb += KindValue[k];
+  for (int i = 0; i < a.n; ++i) va += KindValue[a.kind[i]];
+  for (int i = 0; i < b.n; ++i) vb += KindValue[b.kind[i]];
   if (va != vb) return va > vb;
-  if (a.size() != b.size()) return a.size() > b.size();
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return a[i] > b[i];
+  if (a.n != b.n) return a.n > b.n;
+  for (int i = 0; i < a.n; ++i)
+    if (a.kind[i] != b.kind[i]) return a.kind[i] > b.kind[i];
   return true;
 }
 
-void sort_strongest_first(std::vector<int>& v) { std::sort(v.begin(), v.end(), std::greater<>()); }
-
 // Builds the canonical ending of two sides' kinds; false when none is left.
-bool make_ending(std::vector<int> a, std::vector<int> b, Ending& out) {
-  sort_strongest_first(a);
-  sort_strongest_first(b);
+bool make_ending(SideMen a, SideMen b, Ending& out) {
+  a.sort();
+  b.sort();
   if (!stronger_or_equal(a, b)) std::swap(a, b);
-  const int count = int(a.size() + b.size());
+  const int count = a.n + b.n;
   if (count < 1 || count > MaxMen) return false;
   out = Ending{};
-  std::string name = "K";
-  for (int k : a) name += KindLetter[k];
-  name += 'K';
-  for (int k : b) name += KindLetter[k];
-  std::memcpy(out.name, name.c_str(), name.size() + 1);
+  int c = 0;
+  out.name[c++] = 'K';
+  for (int i = 0; i < a.n; ++i) out.name[c++] = KindLetter[a.kind[i]];
+  out.name[c++] = 'K';
+  for (int i = 0; i < b.n; ++i) out.name[c++] = KindLetter[b.kind[i]];
+  out.name[c] = 0;
   out.count = count;
   std::uint64_t size = 1;
   int n = 0;
-  for (int k : a) out.kind[n] = std::uint8_t(k), out.white[n++] = true;
-  for (int k : b) out.kind[n] = std::uint8_t(k), out.white[n++] = false;
+  for (int i = 0; i < a.n; ++i) out.kind[n] = std::uint8_t(a.kind[i]), out.white[n++] = true;
+  for (int i = 0; i < b.n; ++i) out.kind[n] = std::uint8_t(b.kind[i]), out.white[n++] = false;
   for (int i = 0; i < count; ++i) {
     if (out.kind[i] == Pawn) out.pawns = true;
     size *= out.kind[i] == Pawn ? 48 : 64;
@@ -65,14 +74,13 @@ bool make_ending(std::vector<int> a, std::vector<int> b, Ending& out) {
 // Index of the a1-d1-d4 triangle squares (rank <= file <= 3), -1 elsewhere.
 constexpr int TriangleSquares[10] = {0, 1, 2, 3, 9, 10, 11, 18, 19, 27};
 
-int triangle_index(int sq) {
-  for (int i = 0; i < 10; ++i)
-    if (TriangleSquares[i] == sq) return i;
-  return -1;
-}
+constexpr auto TriangleIndex = [] {
+  std::array<int, 64> t{};
+  t.fill(-1);
+  for (int i = 0; i < 10; ++i) t[std::size_t(TriangleSquares[i])] = i;
+  return t;
+}();
 
-constexpr int flip_file(int sq) { return sq ^ 7; }
-constexpr int flip_rank(int sq) { return sq ^ 56; }
 constexpr int flip_diagonal(int sq) { return ((sq & 7) << 3) | (sq >> 3); }
 
 }  // namespace
@@ -81,12 +89,13 @@ bool parse_ending(const std::string& text, Ending& out) {
   if (text.size() < 2 || text[0] != 'K') return false;
   const std::size_t second = text.find('K', 1);
   if (second == std::string::npos || text.find('K', second + 1) != std::string::npos) return false;
-  std::vector<int> a, b;
+  if (text.size() > 2 + 2 * MaxMen) return false;
+  SideMen a, b;
   for (std::size_t i = 1; i < text.size(); ++i) {
     if (i == second) continue;
     const int k = kind_from_letter(text[i]);
     if (k == 0) return false;
-    (i < second ? a : b).push_back(k);
+    (i < second ? a : b).add(k);
   }
   return make_ending(a, b, out);
 }
@@ -98,16 +107,16 @@ std::vector<Ending> all_endings(int from_men, int to_men) {
   for (int men = std::max(1, from_men - 2); men <= std::min(MaxMen, to_men - 2); ++men) {
     const int total = 1 << (3 * men);  // each man: side bit + kind 1..5 tried below
     for (int code = 0; code < total; ++code) {
-      std::vector<int> a, b;
+      int v[MaxMen];
       bool ok = true;
       for (int i = 0; i < men && ok; ++i) {
-        const int v = (code >> (3 * i)) & 7;
-        if (v < 1 || v > 5) ok = false;
-        a.push_back(v);
+        v[i] = (code >> (3 * i)) & 7;
+        if (v[i] < 1 || v[i] > 5) ok = false;
       }
       if (!ok) continue;
       for (int split = 1; split <= men; ++split) {
-        std::vector<int> x(a.begin(), a.begin() + split), y(a.begin() + split, a.end());
+        SideMen x, y;
+        for (int i = 0; i < men; ++i) (i < split ? x : y).add(v[i]);
         Ending e;
         if (make_ending(x, y, e) && seen.insert(e.name).second) list.push_back(e);
       }
@@ -123,11 +132,10 @@ std::vector<Ending> successors(const Ending& e) {
   std::vector<Ending> list;
   std::set<std::string> seen;
   auto add = [&](int removed, int promoted, int to_kind) {
-    std::vector<int> a, b;
+    SideMen a, b;
     for (int i = 0; i < e.count; ++i) {
       if (i == removed) continue;
-      const int k = i == promoted ? to_kind : e.kind[i];
-      (e.white[i] ? a : b).push_back(k);
+      (e.white[i] ? a : b).add(i == promoted ? to_kind : e.kind[i]);
     }
     Ending s;
     if (make_ending(a, b, s) && seen.insert(s.name).second) list.push_back(s);
@@ -145,33 +153,32 @@ std::vector<Ending> successors(const Ending& e) {
 }
 
 std::uint64_t index_of(const Ending& e, const FramePosition& p) {
-  int wk = p.white_king, bk = p.black_king;
-  int sq[MaxMen];
-  for (int i = 0; i < e.count; ++i) sq[i] = p.square[i];
-  auto apply = [&](int (*f)(int)) {
-    wk = f(wk);
-    bk = f(bk);
-    for (int i = 0; i < e.count; ++i) sq[i] = f(sq[i]);
-  };
-  if ((wk & 7) > 3) apply([](int s) { return flip_file(s); });
-  std::uint64_t index;
-  if (e.pawns) {
-    index = std::uint64_t((wk >> 3) * 4 + (wk & 7));
-  } else {
-    if ((wk >> 3) > 3) apply([](int s) { return flip_rank(s); });
-    if ((wk >> 3) > (wk & 7)) apply([](int s) { return flip_diagonal(s); });
-    // With the white king on the diagonal the first piece off it decides, so
-    // that every position has exactly one index.
+  // The fold is a combination of file, rank and diagonal flips chosen by the
+  // white king (and, on the diagonal, by the first piece off it).
+  int wk = p.white_king;
+  int mirror = (wk & 7) > 3 ? 7 : 0;
+  bool diagonal = false;
+  if (!e.pawns) {
+    if ((wk >> 3) > 3) mirror |= 56;
+    wk ^= mirror;
+    diagonal = (wk >> 3) > (wk & 7);
     if ((wk >> 3) == (wk & 7)) {
-      int decider = bk;
-      for (int i = 0; i < e.count && (decider >> 3) == (decider & 7); ++i) decider = sq[i];
-      if ((decider >> 3) > (decider & 7)) apply([](int s) { return flip_diagonal(s); });
+      int decider = p.black_king ^ mirror;
+      for (int i = 0; i < e.count && (decider >> 3) == (decider & 7); ++i) decider = p.square[i] ^ mirror;
+      diagonal = (decider >> 3) > (decider & 7);
     }
-    index = std::uint64_t(triangle_index(wk));
   }
-  index = index * 64 + std::uint64_t(bk);
-  for (int i = 0; i < e.count; ++i)
-    index = e.kind[i] == Pawn ? index * 48 + std::uint64_t(sq[i] - 8) : index * 64 + std::uint64_t(sq[i]);
+  auto fold = [mirror, diagonal](int s) {
+    s ^= mirror;
+    return diagonal ? flip_diagonal(s) : s;
+  };
+  wk = fold(p.white_king);
+  std::uint64_t index = e.pawns ? std::uint64_t((wk >> 3) * 4 + (wk & 7)) : std::uint64_t(TriangleIndex[wk]);
+  index = index * 64 + std::uint64_t(fold(p.black_king));
+  for (int i = 0; i < e.count; ++i) {
+    const int s = fold(p.square[i]);
+    index = e.kind[i] == Pawn ? index * 48 + std::uint64_t(s - 8) : index * 64 + std::uint64_t(s);
+  }
   return index;
 }
 
@@ -199,10 +206,12 @@ bool locate(const Men& men, Placement& out) {
   struct Man {
     int kind, square;
   };
-  std::vector<Man> side[2];  // board white, board black
+  Man side[2][MaxMen];  // board white, board black
+  int n[2] = {0, 0};
+  SideMen kinds[2];
   for (int i = 0; i < men.count; ++i) {
     const int code = men.code[i], sq = men.square[i];
-    if (sq > 63) return false;
+    if (sq > 63 || code > 15) return false;
     int kind = 0;
     switch (code & 7) {
       case 1: kind = Pawn; break;
@@ -212,19 +221,16 @@ bool locate(const Men& men, Placement& out) {
       case 6: kind = Rook; break;
       case 7: kind = Queen; break;
     }
-    if (kind == 0 || code > 15) return false;
+    if (kind == 0) return false;
     if (kind == Pawn && (sq < 8 || sq >= 56)) return false;
-    side[code >= 8 ? 1 : 0].push_back({kind, sq});
+    const int c = code >= 8 ? 1 : 0;
+    side[c][n[c]++] = {kind, sq};
+    kinds[c].add(kind);
   }
-  // strongest first, keeping the order among equals; an insertion sort of at
-  // most three men needs no temporary buffer (the sanitizer build flags the
-  // one std::stable_sort takes)
-  for (auto& s : side)
-    for (std::size_t i = 1; i < s.size(); ++i)
-      for (std::size_t j = i; j > 0 && s[j - 1].kind < s[j].kind; --j) std::swap(s[j - 1], s[j]);
-  std::vector<int> kinds[2];
-  for (int c = 0; c < 2; ++c)
-    for (const Man& m : side[c]) kinds[c].push_back(m.kind);
+  for (int c = 0; c < 2; ++c) {
+    std::stable_sort(side[c], side[c] + n[c], [](const Man& x, const Man& y) { return x.kind > y.kind; });
+    kinds[c].sort();
+  }
   const bool swap = !stronger_or_equal(kinds[0], kinds[1]);
   if (!make_ending(kinds[0], kinds[1], out.ending)) return false;
   out.colours_swapped = swap;
@@ -233,9 +239,9 @@ bool locate(const Men& men, Placement& out) {
   p.white_king = (swap ? men.black_king : men.white_king) ^ flip;
   p.black_king = (swap ? men.white_king : men.black_king) ^ flip;
   p.white_to_move = men.white_to_move != swap;
-  int n = 0;
-  for (const Man& m : side[swap ? 1 : 0]) p.square[n++] = m.square ^ flip;
-  for (const Man& m : side[swap ? 0 : 1]) p.square[n++] = m.square ^ flip;
+  int k = 0;
+  for (int c : {swap ? 1 : 0, swap ? 0 : 1})
+    for (int i = 0; i < n[c]; ++i) p.square[k++] = side[c][i].square ^ flip;
   out.side = p.white_to_move ? 0 : 1;
   out.index = index_of(out.ending, p);
   return true;

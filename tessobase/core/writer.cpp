@@ -32,6 +32,7 @@ bool write_table(const std::string& path, const Ending& e, int side, TableKind k
 
   const std::size_t index_bytes = 8 * (std::size_t(h.block_count) + 1);
   std::vector<char> file(sizeof h + index_bytes);
+  file.reserve(file.size() + std::size_t(h.block_count) * ZSTD_compressBound(BlockEntries));
   std::vector<std::uint64_t> offsets(h.block_count + 1);
   std::vector<std::uint8_t> packed;
   ZSTD_CCtx* context = ZSTD_createCCtx();

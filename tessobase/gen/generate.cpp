@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/format.h"
 #include "rules.h"
@@ -17,7 +20,7 @@ FramePosition frame_of(const FrameBoard& b) {
   FramePosition p;
   p.white_king = b.square[0];
   p.black_king = b.square[1];
-  for (int i = 2; i < b.count; ++i) p.square[i - 2] = b.square[i];
+  for (int i = 0; i < MaxMen; ++i) p.square[i] = b.square[2 + i];  // fixed length: no library copy
   p.white_to_move = b.white_to_move;
   return p;
 }
@@ -29,6 +32,20 @@ int unique_indices(std::uint64_t* list, int n) {
   return int(std::unique(list, list + n) - list);
 }
 
+// Two moves of one position can reach the same folded index only through a
+// symmetry of the board that keeps all but two pieces in place: a diagonal
+// holding the other pieces. Only then are indices deduplicated.
+bool may_repeat(const Ending& e, const FrameBoard& b) {
+  if (e.pawns) return false;
+  int diagonal = 0, anti = 0;
+  for (int i = 0; i < b.count; ++i) {
+    const int f = b.square[i] & 7, r = b.square[i] >> 3;
+    diagonal += f == r;
+    anti += f + r == 7;
+  }
+  return std::max(diagonal, anti) >= b.count - 2;
+}
+
 struct Generation {
   const Ending& e;
   Values& values;
@@ -36,6 +53,23 @@ struct Generation {
   std::vector<std::pair<std::string, const Values*>> successors;
   std::vector<std::vector<std::uint32_t>> bucket[2];  // positions resolved later, by plies
   std::string missing;
+  std::uint64_t weight[MaxPieces] = {};  // index step per square of each slot (black king, men)
+
+  void set_weights() {
+    std::uint64_t w = 1;
+    for (int i = e.count - 1; i >= 0; --i) {
+      weight[2 + i] = w;
+      w *= e.kind[i] == Pawn ? 48 : 64;
+    }
+    weight[1] = w;
+  }
+
+  // The fold of a position leaves it in place unless its white king moves or,
+  // without pawns, stands on the diagonal where other pieces decide the fold.
+  bool fold_fixed(const FrameBoard& b, int moved) const {
+    if (moved == 0) return false;
+    return e.pawns || (b.square[0] >> 3) != (b.square[0] & 7);
+  }
 
   // Raw value of the position after a capture or a promotion, for the side to move there.
   unsigned outside(const FrameBoard& after, std::string& absent) {
@@ -89,7 +123,9 @@ struct Generation {
       FrameBoard b;
       state[i] = DistanceNone;
       counter[side][i] = CannotLose;
-      if (index_of(e, p) != i || !set_board(e, p, b) || !legal(b)) continue;
+      if (!set_board(e, p, b) || !legal(b)) continue;
+      // only a king on the diagonal leaves a second index for the same position
+      if (!e.pawns && (p.white_king >> 3) == (p.white_king & 7) && index_of(e, p) != i) continue;
       state[i] = DistanceDraw;
       const int n = legal_moves(b, moves);
       if (n == 0) {
@@ -99,13 +135,24 @@ struct Generation {
       int inside = 0;
       bool safe = false;
       int win = -1, loss = -1;
+      const bool repeats = may_repeat(e, b);
       for (int k = 0; k < n; ++k) {
-        FrameBoard after;
-        play(b, moves[k], after);
-        if (moves[k].captured < 0 && !moves[k].promotion) {
-          children[inside++] = index_of(e, frame_of(after));
+        const FrameMove& m = moves[k];
+        if (m.captured < 0 && !m.promotion) {
+          // with pawns no two moves reach one index: the counter is the move count
+          if (e.pawns) {
+            ++inside;
+          } else if (fold_fixed(b, m.piece)) {
+            children[inside++] = i + std::uint64_t(m.to - b.square[m.piece]) * weight[m.piece];
+          } else {
+            FrameBoard after;
+            play(b, m, after);
+            children[inside++] = index_of(e, frame_of(after));
+          }
           continue;
         }
+        FrameBoard after;
+        play(b, m, after);
         const unsigned raw = outside(after, absent);
         if (raw < DistancePlies) {
           safe = true;
@@ -119,7 +166,7 @@ struct Generation {
           loss = std::max(loss, plies);
         }
       }
-      if (!e.pawns) inside = unique_indices(children, inside);
+      if (repeats) inside = unique_indices(children, inside);
       if (win >= 0) later(unsigned(win), i);
       if (!safe) {
         counter[side][i] = std::uint8_t(inside);
@@ -142,14 +189,20 @@ struct Generation {
       if (b.white[i] != mover) continue;
       std::uint64_t from = unmove_sources(b, i);
       const int at = b.square[i];
+      const bool fixed = fold_fixed(b, i);
       while (from) {
-        b.square[i] = __builtin_ctzll(from);
-        list[n++] = index_of(e, frame_of(b));
+        const int sq = __builtin_ctzll(from);
+        if (fixed) {
+          list[n++] = index + std::uint64_t(sq - at) * weight[i];
+        } else {
+          b.square[i] = sq;
+          list[n++] = index_of(e, frame_of(b));
+          b.square[i] = at;
+        }
         from &= from - 1;
       }
-      b.square[i] = at;
     }
-    return e.pawns ? n : unique_indices(list, n);
+    return may_repeat(e, b) ? unique_indices(list, n) : n;
   }
 };
 
@@ -159,6 +212,7 @@ bool generate(const Ending& e, const Known& known, int threads, Values& out, Gen
               std::string& error) {
   init_rules();
   Generation g{e, out, {}, {}, {}, {}};
+  g.set_weights();
   for (const Ending& s : successors(e)) {
     const auto it = known.find(s.name);
     if (it == known.end()) {
@@ -174,6 +228,7 @@ bool generate(const Ending& e, const Known& known, int threads, Values& out, Gen
   stats = GenerationStats{};
   stats.bytes = 4 * e.size;
 
+  const auto t0 = std::chrono::steady_clock::now();
   // 1. First pass, split over the threads; each collects its own outside results.
   threads = std::max(1, threads);
   for (int side = 0; side < 2; ++side) {
@@ -201,6 +256,8 @@ bool generate(const Ending& e, const Known& known, int threads, Values& out, Gen
     return false;
   }
 
+  const auto t1 = std::chrono::steady_clock::now();
+  if (std::getenv("TESSO_TIMING")) std::fprintf(stderr, "%s first pass %.2f\n", e.name, std::chrono::duration<double>(t1 - t0).count());
   // 2. Level by level in plies: a position lost in L makes its predecessors
   // won in L + 1; a position won in L takes one move from its predecessors'
   // counters, and one whose counter runs out is lost.
