@@ -228,7 +228,11 @@ bool locate(const Men& men, Placement& out) {
     kinds[c].add(kind);
   }
   for (int c = 0; c < 2; ++c) {
-    std::stable_sort(side[c], side[c] + n[c], [](const Man& x, const Man& y) { return x.kind > y.kind; });
+    // strongest first, keeping the order among equals: an insertion sort of
+    // at most three men takes no temporary buffer (std::stable_sort's one
+    // trips the address sanitizer's new/free check)
+    for (int i = 1; i < n[c]; ++i)
+      for (int j = i; j > 0 && side[c][j - 1].kind < side[c][j].kind; --j) std::swap(side[c][j - 1], side[c][j]);
     kinds[c].sort();
   }
   const bool swap = !stronger_or_equal(kinds[0], kinds[1]);
