@@ -29,7 +29,10 @@ struct SideMen {
   int n = 0;
   int kind[MaxMen + 1] = {};
   void add(int k) { kind[n++] = k; }
-  void sort() { std::sort(kind, kind + n, std::greater<>()); }
+  void sort() {
+    for (int i = 1; i < n; ++i)
+      for (int j = i; j > 0 && kind[j - 1] < kind[j]; --j) std::swap(kind[j - 1], kind[j]);
+  }
 };
 
 // True when side a is to be named before side b (both sorted).
@@ -228,7 +231,9 @@ bool locate(const Men& men, Placement& out) {
     kinds[c].add(kind);
   }
   for (int c = 0; c < 2; ++c) {
-    std::stable_sort(side[c], side[c] + n[c], [](const Man& x, const Man& y) { return x.kind > y.kind; });
+    // strongest first, equal kinds in their given order; at most MaxMen long
+    for (int i = 1; i < n[c]; ++i)
+      for (int j = i; j > 0 && side[c][j - 1].kind < side[c][j].kind; --j) std::swap(side[c][j - 1], side[c][j]);
     kinds[c].sort();
   }
   const bool swap = !stronger_or_equal(kinds[0], kinds[1]);

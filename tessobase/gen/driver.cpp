@@ -62,7 +62,7 @@ bool load_values(const std::string& dir, const Ending& e, gen::Values& v, std::s
 }
 
 bool write_ending(const std::string& dir, const Ending& e, const gen::Values& v,
-                  const gen::GenerationStats& s, std::string& error) {
+                  const gen::GenerationStats& s, bool progress, std::string& error) {
   for (int side = 0; side < 2; ++side) {
     std::vector<std::uint8_t> wdl(v.side[side].size());
     for (std::size_t i = 0; i < wdl.size(); ++i) {
@@ -77,6 +77,7 @@ bool write_ending(const std::string& dir, const Ending& e, const gen::Values& v,
       if (!write_table(dir + "/" + name, e, side, kind, kind == TableKind::Wdl ? wdl : v.side[side],
                        s.longest[side], error))
         return false;
+      if (!progress) continue;
       const double legal = double(std::max<std::uint64_t>(1, s.legal[side]));
       std::lock_guard<std::mutex> guard(PrintLock);
       std::printf("  %-14s %llu positions: won %.1f%% drawn %.1f%% lost %.1f%%, %.2f MB\n",
@@ -123,13 +124,16 @@ int available_cpus() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-int run_generation(const std::string& dir, const std::vector<Ending>& asked, int threads) {
+int run_generation(const std::string& dir, const std::vector<Ending>& asked, int threads,
+                   bool progress) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   const std::vector<Ending> todo = plan(dir, asked);
   const auto start = Clock::now();
-  std::printf("tessogen: %zu endings into %s on %d threads\n", todo.size(), dir.c_str(), threads);
-  std::fflush(stdout);
+  if (progress) {
+    std::printf("tessogen: %zu endings into %s on %d threads\n", todo.size(), dir.c_str(), threads);
+    std::fflush(stdout);
+  }
 
   std::mutex lock;
   std::condition_variable changed;
@@ -194,14 +198,14 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
       gen::GenerationStats stats;
       std::string error;
       bool ok = gen::generate(e, mine, share, *values, stats, error) &&
-                write_ending(dir, e, *values, stats, error);
+                write_ending(dir, e, *values, stats, progress, error);
       const double seconds = std::chrono::duration<double>(Clock::now() - begun).count();
-      if (ok) {
+      if (ok && progress) {
         std::lock_guard<std::mutex> print(PrintLock);
         std::printf("%s %.2f s, %.0f MB, longest mate %u\n", e.name, seconds, megabytes(stats.bytes),
                     std::max(stats.longest[0], stats.longest[1]));
         std::fflush(stdout);
-      } else {
+      } else if (!ok) {
         std::fprintf(stderr, "tessogen: %s\n", error.c_str());
       }
       mine.clear();
@@ -220,8 +224,9 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
   for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
   for (auto& t : pool) t.join();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("tessogen: %s in %.1f s, peak memory %.0f MB\n", failed ? "FAILED" : "done", seconds,
-              double(peak_rss_kb()) / 1024.0);
+  if (progress || failed)
+    std::printf("tessogen: %s in %.1f s, peak memory %.0f MB\n", failed ? "FAILED" : "done", seconds,
+                double(peak_rss_kb()) / 1024.0);
   return failed ? 1 : 0;
 }
 

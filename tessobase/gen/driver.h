@@ -13,6 +13,7 @@ namespace tesso::gen {
 int available_cpus();
 
 // Prints a line per table and one per ending; returns 0 on success.
-int run_generation(const std::string& dir, const std::vector<Ending>& asked, int threads);
+int run_generation(const std::string& dir, const std::vector<Ending>& asked, int threads,
+                   bool progress = true);
 
 }  // namespace tesso::gen

@@ -99,9 +99,11 @@ struct Checker {
     men.white_king = pos.white_king;
     men.black_king = pos.black_king;
     men.white_to_move = pos.white_to_move != 0;
-    for (int sq = 0; sq < 64; ++sq) {
+    vornath::Bitboard men_set = pos.bitboards[vornath::Occupied] & ~pos.bitboards[vornath::WK] &
+                                ~pos.bitboards[vornath::BK];
+    for (; men_set; men_set &= men_set - 1) {
+      const int sq = __builtin_ctzll(men_set);
       const int code = pos.board[sq];
-      if (!code || (code & 7) == vornath::WK) continue;
       if (men.count > MaxMen) return false;
       men.code[men.count] = std::uint8_t(code);
       men.square[men.count++] = std::uint8_t(sq);
