@@ -5,14 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/print.h"
 #include "board/make.h"
 #include "board/movegen.h"
 #include "board/movetext.h"
 #include "board/tables.h"
-#include "shell/driver.h"
-#include "shell/hooks.h"
-#include "shell/print.h"
-#include "tablebase/tablebase.h"
+#include "eval/tablebase_link.h"
 
 namespace vornath {
 
@@ -508,7 +506,7 @@ void setup_castling() {
   }
 }
 
-void reset_game(Position& pos, bool full) {
+void reset_game(Position& pos) {
   // 1. empty board, fresh stack
   std::memset(pos.board, 0, sizeof pos.board);
   clear_states(pos);
@@ -529,26 +527,14 @@ void reset_game(Position& pos, bool full) {
     const int code = back[f] == WBD ? BBL : back[f] == WBL ? BBD : back[f] + 8;
     pos.board[56 + f] = u8(code);
   }
-  // 3. what the search driver carries from one search to the next
-  PreviousDepth = 1000;
-  InstantMoveAllowed = false;
+  // 3. a new game: the next position command clears the gains
   FreshGame = true;
   pos.key_count = 0;
   setup_castling();
   validate(pos);
-  // 4. learned and hash tables
-  if (full) {
-    ClearHash();
-    ClearPvHash();
-    ClearPawnHash();
-    ClearEvalHash();
-    ClearWdlHash();
-    ClearHistory();
-    ClearGains();
-    tb_reset_counters();
-  }
+  // 4. learned tables
+  ClearHistory();
+  ClearGains();
 }
-
-void reset_game(Position& pos) { reset_game(pos, true); }
 
 }  // namespace vornath

@@ -1,8 +1,8 @@
 // FEN text, the position command, validation and the new-game reset.
 #pragma once
 
+#include "base/settings.h"
 #include "board/position.h"
-#include "shell/options.h"
 
 namespace vornath {
 
@@ -34,9 +34,9 @@ bool apply_moves(Position& pos, const char* text);
 void validate(Position& pos);
 // Rebuilds CastleMask for standard chess or Chess960.
 void setup_castling();
-// Start position; with `full` the learned and hash tables are cleared too.
-void reset_game(Position& pos, bool full);
-void reset_game(Position& pos);  // full reset (ucinewgame, start-up)
+// The board's part of a new game: the start position, history and gains
+// cleared. The shell's new_game adds the hash tables and the driver's state.
+void reset_game(Position& pos);
 // "info string errore posizionale: %s".
 void position_error(const char* text);
 

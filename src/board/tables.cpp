@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "eval/eval_tables.h"
 #include "memory/alloc.h"
-#include "shell/hooks.h"
 
 namespace vornath {
 

@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/flags.h"
+#include "board/fen.h"
 #include "eval/evaluate.h"
-#include "shell/flags.h"
-#include "shell/hooks.h"
 
 namespace vornath {
 

@@ -1,10 +1,11 @@
 // The builders of the evaluation's tables in the slab, run by the slab set-up
 // and (the material table) by the material options' handlers.
 #include "board/tables.h"
+#include "eval/eval_tables.h"
 #include "eval/material.h"
 #include "eval/pawn_endings.h"
 #include "eval/pst.h"
-#include "shell/hooks.h"
+#include "memory/hash_tables.h"
 
 namespace vornath {
 

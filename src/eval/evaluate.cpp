@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/settings.h"
 #include "board/make.h"
 #include "board/tables.h"
 #include "eval/caches.h"
@@ -15,7 +16,6 @@
 #include "eval/pawns.h"
 #include "eval/pieces.h"
 #include "eval/tablebase_link.h"
-#include "shell/options.h"
 
 #include "eval/pawn_endings.h"
 

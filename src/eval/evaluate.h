@@ -41,6 +41,9 @@ void evaluate(Position& pos, i32 low, i32 high, u16 move, int depth);
 // random generators as they were: what the `eval` command prints.
 int evaluate_uncached(Position& pos);
 
+// The eval command: the evaluation of the root position, term by term.
+void eval_command(Position& root);
+
 // Evaluation-cache entry: high 48 bits of the key, low 16 bits the value
 // from the side to move's view.
 using EvalCacheEntry = u64;

@@ -2,10 +2,10 @@
 // the pieces. Both read the attack sets the piece loops have completed.
 #pragma once
 
+#include "base/settings.h"
 #include "board/tables.h"
 #include "eval/eval_internal.h"
 #include "eval/masks.h"
-#include "shell/options.h"
 
 namespace vornath {
 

@@ -1,7 +1,7 @@
 // Builds the material table from the material options.
 #include "eval/material.h"
 
-#include "shell/options.h"
+#include "base/settings.h"
 
 namespace vornath {
 

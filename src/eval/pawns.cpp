@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/settings.h"
 #include "board/tables.h"
 #include "eval/caches.h"
 #include "eval/evaluate.h"
 #include "eval/masks.h"
-#include "shell/options.h"
 
 namespace vornath {
 

@@ -1,8 +1,8 @@
 #include "memory/alloc.h"
 
+#include "base/print.h"
+#include "base/settings.h"
 #include "platform/memory.h"
-#include "shell/options.h"
-#include "shell/print.h"
 
 namespace vornath {
 

@@ -2,12 +2,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/print.h"
+#include "base/settings.h"
 #include "board/tables.h"
+#include "memory/hash_tables.h"
 #include "memory/tables.h"
 #include "search/tt.h"
-#include "shell/hooks.h"
-#include "shell/options.h"
-#include "shell/print.h"
 
 namespace vornath {
 

@@ -1,27 +1,26 @@
 // Time in microseconds on a monotonic clock, and process CPU time.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
-
-#include "board/types.h"
 
 namespace vornath {
 
 // "Not given / unlimited" for any time value.
-constexpr i64 TimeUnlimited = (i64(1) << 59) - 1;
+constexpr std::int64_t TimeUnlimited = (std::int64_t(1) << 59) - 1;
 
 // The engine's tick: milliseconds of a monotonic clock, as microseconds.
-inline i64 tick() {
+inline std::int64_t tick() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
-  return (i64(t.tv_sec) * 1000 + t.tv_nsec / 1000000) * 1000;
+  return (std::int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000) * 1000;
 }
 
 // User plus system CPU time of the whole process, in microseconds.
-inline i64 process_cpu_time() {
+inline std::int64_t process_cpu_time() {
   timespec t;
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return i64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+  return std::int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
 inline void sleep_ms(int ms) {

@@ -3,6 +3,7 @@
 // and killers. Internal to the search sources.
 #pragma once
 
+#include "base/settings.h"
 #include "board/make.h"
 #include "board/movegen.h"
 #include "board/picker.h"
@@ -13,7 +14,6 @@
 #include "eval/evaluate.h"
 #include "search/search.h"
 #include "search/tt.h"
-#include "shell/options.h"
 
 namespace vornath {
 

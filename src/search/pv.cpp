@@ -1,9 +1,9 @@
 // The PV node: open window, its own internal deepening, generous extensions,
 // zero-window tests for every move but the hash move, exact stores.
+#include "base/flags.h"
 #include "search/node.h"
 #include "search/order.h"
 #include "smp/split_stub.h"
-#include "shell/go.h"  // AnalysisMode: no clock
 
 namespace vornath {
 

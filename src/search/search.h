@@ -84,16 +84,4 @@ extern template int QuiescePV<false>(Position&, int, int, int);
 extern template int QuiescePVCheck<false>(Position&, int, int, int);
 extern template int SearchPV<false>(Position&, int, int, int, bool);
 
-// Entries that pick the twin of the side to move.
-int search_pv(Position& pos, int alpha, int beta, int depth, bool in_check);
-int search_exclude(Position& pos, int beta, int depth, Move excluded, bool in_check);
-
-// History and killers for the searches at split points: a quiet move that
-// failed high at `depth` (bonus and killers of the current record), and a quiet
-// move that was searched and failed low (decrease). The moving piece is read
-// from the move's from-square, so call these with the move unmade.
-void history_good(Position& pos, Move move, int depth);
-void history_bad(Position& pos, Move move, int depth);
-void record_cutoff(Position& pos, Move move, int depth);
-
 }  // namespace vornath

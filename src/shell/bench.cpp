@@ -1,16 +1,16 @@
 // The benchmark: sixteen fixed positions searched with one go text.
+#include "board/fen.h"
 #include "shell/bench.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "base/print.h"
 #include "board/make.h"
 #include "board/movetext.h"
 #include "platform/clock.h"
 #include "shell/driver.h"
 #include "shell/go.h"
-#include "shell/hooks.h"
-#include "shell/print.h"
 #include "shell/tb_calls.h"
 #include "smp/threads.h"
 

@@ -22,4 +22,9 @@ inline constexpr char BenchmarkPositions[16][128] = {
     "3rr1k1/p4pbp/2bN1p2/8/2B3P1/2P3Bn/P2N4/3R1K2 b - - 1 38",
 };
 
+struct Position;
+
+// The benchmark command: the go line `gotext` searched on each position.
+void benchmark_command(Position& root, const char* gotext);
+
 }  // namespace vornath

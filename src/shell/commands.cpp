@@ -4,15 +4,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/print.h"
+#include "board/fen.h"
+#include "board/perft.h"
 #include "board/tables.h"
+#include "eval/evaluate.h"
+#include "memory/hash_tables.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/sync.h"
+#include "shell/bench.h"
+#include "shell/driver.h"
 #include "shell/flags.h"
-#include "shell/hooks.h"
 #include "shell/options.h"
-#include "shell/print.h"
+#include "shell/timer.h"
 #include "shell/uci.h"
+#include "tablebase/tablebase.h"
 
 namespace vornath {
 
@@ -140,7 +147,7 @@ void dispatch(Position& root, const char* line) {
   }
   if (is(line, "ucinewgame")) {
     if (SearchIdle.load(Relaxed)) {
-      reset_game(root);
+      new_game(root);
     } else {
       NewGamePending.store(true, Relaxed);
       stop_running_search();

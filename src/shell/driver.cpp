@@ -3,19 +3,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/print.h"
 #include "board/fen.h"
 #include "board/make.h"
 #include "board/movegen.h"
+#include "board/tables.h"
 #include "board/validity.h"
+#include "memory/hash_tables.h"
 #include "platform/clock.h"
 #include "search/search.h"
 #include "search/tt.h"
 #include "shell/commands.h"
 #include "shell/flags.h"
 #include "shell/go.h"
-#include "shell/hooks.h"
 #include "shell/options.h"
-#include "shell/print.h"
 #include "shell/report.h"
 #include "shell/root.h"
 #include "shell/tb_calls.h"
@@ -278,6 +279,18 @@ void hold_bestmove(Position& root, Done&& done) {
 
 }  // namespace
 
+void new_game(Position& root) {
+  reset_game(root);
+  PreviousDepth = 1000;
+  InstantMoveAllowed = false;
+  ClearHash();
+  ClearPvHash();
+  ClearPawnHash();
+  ClearEvalHash();
+  ClearWdlHash();
+  tb_reset_counters();
+}
+
 void search_driver(Position& root) {
   // 1. search-wide values; the first search of a game finds clean stacks
   if (FreshGame) clear_search_stacks();
@@ -351,7 +364,7 @@ void search_driver(Position& root) {
   InputBlocked = false;
   SearchIdle = true;
   // 12.
-  if (NewGamePending) reset_game(root);
+  if (NewGamePending) new_game(root);
   // 13.
   if (SearchWaiter) {
     print("complete-search\n");

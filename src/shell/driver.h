@@ -33,4 +33,10 @@ inline bool RootTablebaseDraw = false;
 // Runs one complete search on `root` and prints the bestmove line.
 void search_driver(Position& root);
 
+// The new-game reset (ucinewgame, start-up): the start position, every learned
+// and hash table cleared, nothing carried over from the last search.
+void new_game(Position& root);
+// The whole "go ..." line: parses the limits and runs the search.
+void go_command(Position& root, const char* text);
+
 }  // namespace vornath

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "base/flags.h"
 #include "board/position.h"
 
 namespace vornath {
@@ -12,7 +13,6 @@ inline std::atomic<bool> VciMode{false};
 inline std::atomic<bool> QuitRequested{false};
 inline std::atomic<bool> InputBlocked{false};
 inline std::atomic<bool> InputStalled{false};
-inline std::atomic<bool> SearchIdle{true};
 inline std::atomic<bool> SearchRunning{false};
 inline std::atomic<bool> SearchWaiter{false};
 inline std::atomic<bool> HoldingBestmove{false};

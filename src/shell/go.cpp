@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/print.h"
 #include "board/fen.h"
 #include "board/movetext.h"
 #include "shell/driver.h"
-#include "shell/print.h"
 #include "shell/time.h"
 
 namespace vornath {

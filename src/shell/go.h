@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "base/flags.h"
 #include "board/position.h"
 #include "platform/clock.h"
 
@@ -14,7 +15,6 @@ inline std::atomic<bool> StopSearch{false};
 inline std::atomic<bool> Infinite{false};
 inline std::atomic<bool> DO_PONDER{false};
 inline std::atomic<bool> NEW_PONDERHIT{false};
-inline std::atomic<bool> AnalysisMode{false};  // no clock for the side to move
 inline std::atomic<bool> INCREASED_DEPTH{false};
 inline i32 MaxDepth = 255;  // iterations (plies)
 inline std::atomic<i64> AbsoluteTime{TimeUnlimited};

@@ -3,8 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/hooks.h"
-#include "shell/print.h"
+#include "base/print.h"
+#include "eval/eval_tables.h"
+#include "memory/hash_tables.h"
+#include "smp/threads.h"
+#include "tablebase/tablebase.h"
 
 namespace vornath {
 

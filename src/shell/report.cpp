@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/print.h"
 #include "board/make.h"
 #include "board/movetext.h"
 #include "board/validity.h"
@@ -10,7 +11,6 @@
 #include "search/tt.h"
 #include "shell/driver.h"
 #include "shell/options.h"
-#include "shell/print.h"
 #include "shell/root.h"
 #include "smp/threads.h"
 

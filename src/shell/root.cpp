@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/print.h"
 #include "board/make.h"
 #include "board/movetext.h"
 #include "board/tables.h"
@@ -13,7 +14,6 @@
 #include "shell/driver.h"
 #include "shell/go.h"
 #include "shell/options.h"
-#include "shell/print.h"
 #include "shell/report.h"
 #include "smp/threads.h"
 

@@ -2,12 +2,18 @@
 
 #include <cstdio>
 
+#include "board/fen.h"
+#include "board/movegen.h"
 #include "board/tables.h"
+#include "eval/pawns.h"
+#include "memory/hash_tables.h"
 #include "platform/cpu.h"
+#include "shell/driver.h"
 #include "shell/flags.h"
-#include "shell/hooks.h"
 #include "shell/options.h"
 #include "shell/uci.h"
+#include "smp/threads.h"
+#include "tablebase/tablebase.h"
 
 namespace vornath {
 
@@ -109,7 +115,7 @@ void startup() {
   FixedAgeAnalysis = 0;
 
   // 11.
-  bind_tablebase_library();
+  bind_at_startup();
   ResizeWdlHash(1);
 
   // 12. LineBuffer is a static block
@@ -133,7 +139,7 @@ void startup() {
   UCI_Chess960 = 0;
 
   // 14.
-  reset_game(RootPosition);
+  new_game(RootPosition);
 
   // 15. the timer thread and Threads - 1 search threads
   StartThreads();

@@ -3,23 +3,19 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/print.h"
 #include "platform/clock.h"
 #include "search/tt.h"
 #include "shell/commands.h"
 #include "shell/driver.h"
 #include "shell/flags.h"
 #include "shell/go.h"
-#include "shell/hooks.h"
 #include "shell/options.h"
-#include "shell/print.h"
 #include "shell/report.h"
 #include "shell/root.h"
 #include "smp/threads.h"
 
 namespace vornath {
-
-Event TimerEvent;
-Lock TimerLock;
 
 namespace {
 

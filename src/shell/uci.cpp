@@ -4,9 +4,9 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "base/print.h"
 #include "shell/flags.h"
 #include "shell/options.h"
-#include "shell/print.h"
 
 namespace vornath {
 

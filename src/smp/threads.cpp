@@ -7,12 +7,11 @@
 #include <cstring>
 #include <thread>
 
+#include "base/flags.h"
+#include "base/settings.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
-#include "shell/flags.h"
-#include "shell/hooks.h"
-#include "shell/options.h"
-#include "shell/timer.h"
+#include "smp/timer_link.h"
 
 namespace vornath {
 
@@ -23,6 +22,8 @@ Position* WorkSlot[MaxThreads];
 Event ThreadEvent[MaxThreads];
 std::atomic<bool> ExitRequest[MaxThreads];
 Position IdleOwner;
+Event TimerEvent;
+Lock TimerLock;
 
 namespace {
 

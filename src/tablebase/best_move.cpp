@@ -1,10 +1,10 @@
 // The move the distance tables recommend, and the root answered from them
 // before a search starts.
+#include "base/print.h"
 #include "board/make.h"
 #include "board/movegen.h"
 #include "board/movetext.h"
 #include "eval/evaluate.h"
-#include "shell/print.h"
 #include "tablebase/tablebase.h"
 
 namespace vornath {

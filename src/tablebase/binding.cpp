@@ -2,11 +2,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/print.h"
+#include "base/settings.h"
 #include "platform/library.h"
-#include "shell/hooks.h"
-#include "shell/options.h"
-#include "shell/print.h"
 #include "tablebase/library_calls.h"
+#include "tablebase/tablebase.h"
 
 namespace vornath {
 
@@ -52,9 +52,6 @@ void bind_at_startup() {
   std::printf("TessoBaseLib Version %s (dynamic)\n", version);
   std::fflush(stdout);
 }
-
-// The start-up step of the shell.
-void bind_tablebase_library() { bind_at_startup(); }
 
 int tb_max_wdl_pieces() {
   // Asked at every search start: an unbound library answers 0 without a message.

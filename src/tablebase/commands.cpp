@@ -1,10 +1,9 @@
 // Console commands on the root: the two look-ups and the tablebase main line.
 #include <cstdio>
 
+#include "base/print.h"
 #include "board/make.h"
 #include "board/movetext.h"
-#include "shell/hooks.h"
-#include "shell/print.h"
 #include "tablebase/tablebase.h"
 
 namespace vornath {

@@ -1,9 +1,9 @@
 // Handlers of the tablebase options: each runs on the command thread only.
 #include <cstring>
 
-#include "shell/hooks.h"
-#include "shell/options.h"
+#include "base/settings.h"
 #include "tablebase/library_calls.h"
+#include "tablebase/tablebase.h"
 
 namespace vornath {
 

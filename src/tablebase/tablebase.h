@@ -52,4 +52,26 @@ void tb_allow_loader();
 void tb_pause_loader();
 void tb_reset_counters();  // the new-game reset
 
+// Option handlers, one form for all: they take the new value (0/1 for checks,
+// 1 for strings, combos and buttons) and return a result (spins: the value
+// applied when non-zero; buttons: non-zero on success).
+i32 tb_bind_library(i32);
+i32 tb_load_wdl_directory(i32);
+i32 tb_unload_all_wdl(i32);
+i32 tb_register_omni_directory(i32);
+i32 tb_deregister_all_omni(i32);
+i32 tb_set_omni_cache(i32 megabytes);
+i32 tb_set_dynamic_wdl_cache(i32 megabytes);
+i32 tb_set_load_mode(i32);
+i32 tb_bulk_load_directory(i32);
+i32 tb_bulk_load_name(i32);
+i32 tb_bulk_detach_directory(i32);
+i32 tb_bulk_detach_name(i32);
+i32 tb_informatory(i32);
+
+// Diagnostic commands on the root position.
+void mainline_command(Position& root);
+void wdl_lookup_command(Position& root);
+void omni_lookup_command(Position& root);
+
 }  // namespace vornath

@@ -11,7 +11,6 @@
 #include "board/tables.h"
 #include "eval/caches.h"
 #include "eval/pawns.h"
-#include "shell/hooks.h"
 
 namespace vornath::testing {
 

@@ -6,10 +6,10 @@
 
 #include "board/fen.h"
 #include "board/tables.h"
+#include "eval/eval_tables.h"
 #include "eval/material.h"
 #include "eval/pst.h"
 #include "memory/tables.h"
-#include "shell/hooks.h"
 #include "shell/options.h"
 
 using namespace vornath;

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "board/tables.h"
+#include "memory/hash_tables.h"
 #include "memory/tables.h"
 #include "platform/memory.h"
 #include "search/tt.h"
-#include "shell/hooks.h"
 #include "shell/options.h"
 
 using namespace vornath;

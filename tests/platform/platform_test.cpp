@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+#include "base/ints.h"
 #include "platform/clock.h"
 #include "platform/cpu.h"
 #include "platform/input.h"

@@ -2,6 +2,8 @@
 // mate test, no-legal-move entries; history and killer arithmetic.
 #include "search/search_fixture.h"
 
+#include "search/node.h"
+
 namespace vornath::test {
 namespace {
 
@@ -157,6 +159,11 @@ TEST(SearchHistory, BonusDecreaseAndKillers) {
   auto entry = [&](int piece, int to) { return reinterpret_cast<u16&>(history_at(0, piece, to)); };
   const Move nf3 = make_move(G1, F3);
   const Move nc3 = make_move(B1, C3);
+  // a quiet move that failed high: bonus and killers of the current record
+  auto record_cutoff = [](Position& pos, Move m, int depth) {
+    history_increase(pos, m, depth);
+    killers_update(pos, m);
+  };
   record_cutoff(b.pos, nf3, 10);
   EXPECT_EQ(entry(WN, F3), 2048 + (65280 - 2048) * 10 / 256);  // 4518
   EXPECT_EQ(b.pos.cur->killer1, nf3);
@@ -166,10 +173,10 @@ TEST(SearchHistory, BonusDecreaseAndKillers) {
   EXPECT_EQ(b.pos.cur->killer1, nc3);
   EXPECT_EQ(b.pos.cur->killer2, nf3);
   const int before = entry(WN, C3);
-  history_bad(b.pos, nc3, 16);
+  history_decrease(b.pos, nc3, 16);
   EXPECT_EQ(entry(WN, C3), before - before * 16 / 256);
   // Repeated deep bonuses approach 0xFF00 without overflowing.
-  for (int i = 0; i < 200; ++i) history_good(b.pos, nf3, 250);
+  for (int i = 0; i < 200; ++i) history_increase(b.pos, nf3, 250);
   EXPECT_LE(entry(WN, F3), 0xFF00);
   EXPECT_GT(entry(WN, F3), 0xF000);
   ClearHistory();

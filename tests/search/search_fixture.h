@@ -16,9 +16,10 @@
 #include "board/movetext.h"
 #include "board/tables.h"
 #include "eval/evaluate.h"
+#include "eval/pawns.h"
+#include "memory/hash_tables.h"
 #include "search/search.h"
 #include "search/tt.h"
-#include "shell/hooks.h"
 #include "shell/options.h"
 
 namespace vornath::test {
@@ -47,7 +48,10 @@ struct SearchBoard {
   // The move a search left in the next record (best or cutoff move).
   Move next_move() const { return pos.cur[1].move; }
 
-  int pv(int alpha, int beta, int depth) { return search_pv(pos, alpha, beta, depth, in_check()); }
+  int pv(int alpha, int beta, int depth) {
+    return white() ? SearchPV<true>(pos, alpha, beta, depth, in_check())
+                   : SearchPV<false>(pos, alpha, beta, depth, in_check());
+  }
   // Iterative deepening 2, 4, ... depth with the full window.
   int deepen(int depth) {
     int v = 0;
@@ -86,7 +90,11 @@ struct SearchBoard {
                    : QuiescePV<false>(pos, alpha, beta, qdepth);
   }
   int exclude(int beta, int depth, Move excluded) {
-    return search_exclude(pos, beta, depth, excluded, in_check());
+    if (in_check())
+      return white() ? SearchExcludeCheck<true>(pos, beta, depth, excluded)
+                     : SearchExcludeCheck<false>(pos, beta, depth, excluded);
+    return white() ? SearchExclude<true>(pos, beta, depth, excluded)
+                   : SearchExclude<false>(pos, beta, depth, excluded);
   }
 
   // Legal moves of the root (generated, made and tested).

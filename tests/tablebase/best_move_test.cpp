@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "board/movetext.h"
-#include "shell/hooks.h"
+#include "tablebase/tablebase.h"
 #include "tablebase/tb_support.h"
 
 using namespace vornath;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/hooks.h"
 #include "support/engine_process.h"
+#include "tablebase/tablebase.h"
 #include "tablebase/tb_support.h"
 
 using namespace vornath;

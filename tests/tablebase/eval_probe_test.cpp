@@ -7,8 +7,9 @@
 #include <cstdio>
 
 #include "eval/evaluate.h"
-#include "shell/hooks.h"
+#include "memory/hash_tables.h"
 #include "shell/options.h"
+#include "tablebase/tablebase.h"
 #include "tablebase/tb_support.h"
 
 using namespace vornath;

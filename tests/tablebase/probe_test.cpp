@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "board/make.h"
+#include "memory/hash_tables.h"
 #include "memory/tables.h"
-#include "shell/hooks.h"
+#include "tablebase/tablebase.h"
 #include "tablebase/tb_support.h"
 
 using namespace vornath;

@@ -8,10 +8,11 @@
 #include <fstream>
 
 #include "board/make.h"
+#include "memory/hash_tables.h"
 #include "memory/tables.h"
 #include "platform/library.h"
-#include "shell/hooks.h"
 #include "shell/options.h"
+#include "tablebase/tablebase.h"
 
 namespace vornath::testing {
 

@@ -1,22 +1,20 @@
-#include "shell/print.h"
+#include "base/print.h"
 
 #include <cstdarg>
 #include <cstdio>
-
-#include "platform/sync.h"
+#include <mutex>
 
 namespace vornath {
 
-static Lock PrintLock;
+static std::mutex PrintLock;
 
 void print(const char* format, ...) {
-  lock_enter(PrintLock);
+  std::lock_guard<std::mutex> hold(PrintLock);
   va_list args;
   va_start(args, format);
   std::vfprintf(stdout, format, args);
   va_end(args);
   std::fflush(stdout);
-  lock_leave(PrintLock);
 }
 
 }  // namespace vornath
