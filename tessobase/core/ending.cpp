@@ -231,7 +231,9 @@ bool locate(const Men& men, Placement& out) {
     kinds[c].add(kind);
   }
   for (int c = 0; c < 2; ++c) {
-    // strongest first, equal kinds in their given order; at most MaxMen long
+    // strongest first, keeping the order among equals: an insertion sort of
+    // at most three men takes no temporary buffer (std::stable_sort's one
+    // trips the address sanitizer's new/free check)
     for (int i = 1; i < n[c]; ++i)
       for (int j = i; j > 0 && side[c][j - 1].kind < side[c][j].kind; --j) std::swap(side[c][j - 1], side[c][j]);
     kinds[c].sort();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
@@ -40,6 +41,10 @@ int pawn_count(const Ending& e) {
   for (int i = 0; i < e.count; ++i) n += e.kind[i] == Pawn;
   return n;
 }
+
+}  // namespace
+
+namespace tesso::gen {
 
 bool tables_present(const std::string& dir, const Ending& e) {
   for (int side = 0; side < 2; ++side)
@@ -90,6 +95,10 @@ bool write_ending(const std::string& dir, const Ending& e, const gen::Values& v,
   return true;
 }
 
+}  // namespace tesso::gen
+
+namespace {
+
 // Every ending to make: those asked for and whatever they lead to that is not in DIR yet.
 std::vector<Ending> plan(const std::string& dir, const std::vector<Ending>& asked) {
   std::vector<Ending> todo;
@@ -101,7 +110,7 @@ std::vector<Ending> plan(const std::string& dir, const std::vector<Ending>& aske
     if (!seen.insert(e.name).second) continue;
     const bool requested = std::any_of(asked.begin(), asked.end(),
                                        [&](const Ending& a) { return std::strcmp(a.name, e.name) == 0; });
-    if (!requested && tables_present(dir, e)) continue;
+    if (!requested && gen::tables_present(dir, e)) continue;
     todo.push_back(e);
     for (const Ending& s : successors(e)) stack.push_back(s);
   }
@@ -124,14 +133,25 @@ int available_cpus() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+std::uint64_t available_memory() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  std::uint64_t kb = 0;
+  while (meminfo >> key >> kb)
+    if (key == "MemAvailable:") return kb * 1024;
+  return std::uint64_t(4) << 30;
+}
+
 int run_generation(const std::string& dir, const std::vector<Ending>& asked, int threads,
-                   bool progress) {
+                   bool progress, std::uint64_t budget) {
+  if (budget == 0) budget = available_memory() / 10 * 6;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   const std::vector<Ending> todo = plan(dir, asked);
   const auto start = Clock::now();
   if (progress) {
-    std::printf("tessogen: %zu endings into %s on %d threads\n", todo.size(), dir.c_str(), threads);
+    std::printf("tessogen: %zu endings into %s on %d threads, within %.0f MB\n", todo.size(),
+                dir.c_str(), threads, megabytes(budget));
     std::fflush(stdout);
   }
 
@@ -153,15 +173,24 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
   auto ready = [&](std::size_t k, std::string& error) {
     for (const Ending& s : successors(todo[k])) {
       if (known.count(s.name)) continue;
-      const bool planned = std::any_of(todo.begin(), todo.end(),
-                                       [&](const Ending& t) { return std::strcmp(t.name, s.name) == 0; });
-      if (planned) return false;
+      for (std::size_t t = 0; t < todo.size(); ++t)
+        if (std::strcmp(todo[t].name, s.name) == 0 && status[t] != 2) return false;
       auto v = std::make_shared<gen::Values>();
       if (!load_values(dir, s, *v, error)) return false;
       known[s.name] = v;
     }
     return true;
   };
+
+  // Working memory of an ending: its values and counters, and the largest
+  // successors, which are read back from DIR rather than kept.
+  auto estimate = [&](std::size_t k) {
+    std::uint64_t bytes = 4 * todo[k].size;
+    for (const Ending& s : successors(todo[k]))
+      if (s.count == MaxMen) bytes += 2 * s.size;
+    return bytes;
+  };
+  std::uint64_t in_use = 0;
 
   auto worker = [&] {
     std::unique_lock<std::mutex> guard(lock);
@@ -172,6 +201,7 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
       for (std::size_t k = 0; k < todo.size() && pick == todo.size(); ++k) {
         if (status[k] != 0) continue;
         waiting = true;
+        if (running > 0 && in_use + estimate(k) > budget) continue;
         std::string error;
         if (ready(k, error)) pick = k;
         else if (!error.empty()) {
@@ -188,6 +218,8 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
       }
       status[pick] = 1;
       ++running;
+      const std::uint64_t reserved = estimate(pick);
+      in_use += reserved;
       const int share = std::max(1, threads / running);
       const Ending e = todo[pick];
       gen::Known mine = known;  // shared pointers: the values themselves are not copied
@@ -212,11 +244,16 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
 
       guard.lock();
       --running;
+      in_use -= reserved;
       status[pick] = 2;
       if (!ok) failed = true;
-      known[e.name] = values;
-      for (auto it = known.begin(); it != known.end();)
-        it = needed_later(it->first) ? std::next(it) : known.erase(it);
+      if (e.count < MaxMen) known[e.name] = values;
+      // The largest tables are read back when needed: a set of them in memory would not fit.
+      for (auto it = known.begin(); it != known.end();) {
+        Ending k;
+        parse_ending(it->first, k);
+        it = k.count < MaxMen && needed_later(it->first) ? std::next(it) : known.erase(it);
+      }
       changed.notify_all();
     }
   };
