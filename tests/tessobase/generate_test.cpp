@@ -34,11 +34,12 @@ TEST(TessoGenerate, LongestMatesAreThePublishedOnes) {
     const char* ending;
     unsigned moves;
   } cases[] = {
-      {"KQK", 10}, {"KRK", 16}, {"KQKR", 35}, {"KRKN", 40},
+      {"KQK", 10},  {"KRK", 16},  {"KBBK", 19}, {"KBNK", 33}, {"KQKR", 35},
+      {"KRKB", 29}, {"KRKN", 40}, {"KQKN", 21}, {"KQKB", 17},
   };
   std::vector<std::string> names = {"KBK", "KNK"};
   for (const auto& c : cases) names.push_back(c.ending);
-  const std::string dir = testing::generated_tables(names);
+  const std::string dir = testing::generated_tables(names, "published");
   for (const auto& c : cases) EXPECT_EQ(longest_mate(dir, c.ending), c.moves) << c.ending;
   EXPECT_EQ(longest_mate(dir, "KBK"), 0u);
   EXPECT_EQ(longest_mate(dir, "KNK"), 0u);

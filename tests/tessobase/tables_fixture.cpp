@@ -27,9 +27,9 @@ std::string binary_stamp() {
 
 }  // namespace
 
-std::string generated_tables(const std::vector<std::string>& endings) {
+std::string generated_tables(const std::vector<std::string>& endings, const std::string& folder) {
   namespace fs = std::filesystem;
-  const std::string dir = TESSO_TEST_TABLES;
+  const std::string dir = std::string(TESSO_TEST_TABLES) + "/" + folder;
   fs::create_directories(dir);
   const int lock = open((dir + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (lock < 0 || flock(lock, LOCK_EX) != 0) throw std::runtime_error("cannot lock " + dir);
