@@ -36,3 +36,21 @@ perft-deep:
 
 clean:
 	rm -rf build build-test build-tsan build-perft
+
+# Tablebases in TABLES: every 3- and 4-man ending, the check of every table
+# there, and the whole 5-man set (hours and several GB; not run by CI).
+TABLES ?= build/tables
+.PHONY: tessogen tables verify-tables tables-5
+
+tessogen:
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVORNATH_TESTS=OFF
+	cmake --build build -j $(JOBS) --target tessogen
+
+tables: tessogen
+	./build/tessobase/tessogen $(TABLES)
+
+verify-tables: tessogen
+	./build/tessobase/tessogen --verify $(TABLES)
+
+tables-5: tessogen
+	./build/tessobase/tessogen --men 5 $(TABLES)

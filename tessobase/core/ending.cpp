@@ -29,7 +29,10 @@ struct SideMen {
   int n = 0;
   int kind[MaxMen + 1] = {};
   void add(int k) { kind[n++] = k; }
-  void sort() { std::sort(kind, kind + n, std::greater<>()); }
+  void sort() {
+    for (int i = 1; i < n; ++i)
+      for (int j = i; j > 0 && kind[j - 1] < kind[j]; --j) std::swap(kind[j - 1], kind[j]);
+  }
 };
 
 // True when side a is to be named before side b (both sorted).

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
@@ -41,6 +42,10 @@ int pawn_count(const Ending& e) {
   return n;
 }
 
+}  // namespace
+
+namespace tesso::gen {
+
 bool tables_present(const std::string& dir, const Ending& e) {
   for (int side = 0; side < 2; ++side)
     for (TableKind k : {TableKind::Wdl, TableKind::Distance})
@@ -62,7 +67,7 @@ bool load_values(const std::string& dir, const Ending& e, gen::Values& v, std::s
 }
 
 bool write_ending(const std::string& dir, const Ending& e, const gen::Values& v,
-                  const gen::GenerationStats& s, std::string& error) {
+                  const gen::GenerationStats& s, bool progress, std::string& error) {
   for (int side = 0; side < 2; ++side) {
     std::vector<std::uint8_t> wdl(v.side[side].size());
     for (std::size_t i = 0; i < wdl.size(); ++i) {
@@ -77,6 +82,7 @@ bool write_ending(const std::string& dir, const Ending& e, const gen::Values& v,
       if (!write_table(dir + "/" + name, e, side, kind, kind == TableKind::Wdl ? wdl : v.side[side],
                        s.longest[side], error))
         return false;
+      if (!progress) continue;
       const double legal = double(std::max<std::uint64_t>(1, s.legal[side]));
       std::lock_guard<std::mutex> guard(PrintLock);
       std::printf("  %-14s %llu positions: won %.1f%% drawn %.1f%% lost %.1f%%, %.2f MB\n",
@@ -89,6 +95,10 @@ bool write_ending(const std::string& dir, const Ending& e, const gen::Values& v,
   return true;
 }
 
+}  // namespace tesso::gen
+
+namespace {
+
 // Every ending to make: those asked for and whatever they lead to that is not in DIR yet.
 std::vector<Ending> plan(const std::string& dir, const std::vector<Ending>& asked) {
   std::vector<Ending> todo;
@@ -100,7 +110,7 @@ std::vector<Ending> plan(const std::string& dir, const std::vector<Ending>& aske
     if (!seen.insert(e.name).second) continue;
     const bool requested = std::any_of(asked.begin(), asked.end(),
                                        [&](const Ending& a) { return std::strcmp(a.name, e.name) == 0; });
-    if (!requested && tables_present(dir, e)) continue;
+    if (!requested && gen::tables_present(dir, e)) continue;
     todo.push_back(e);
     for (const Ending& s : successors(e)) stack.push_back(s);
   }
@@ -123,13 +133,27 @@ int available_cpus() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-int run_generation(const std::string& dir, const std::vector<Ending>& asked, int threads) {
+std::uint64_t available_memory() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  std::uint64_t kb = 0;
+  while (meminfo >> key >> kb)
+    if (key == "MemAvailable:") return kb * 1024;
+  return std::uint64_t(4) << 30;
+}
+
+int run_generation(const std::string& dir, const std::vector<Ending>& asked, int threads,
+                   bool progress, std::uint64_t budget) {
+  if (budget == 0) budget = available_memory() / 10 * 6;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   const std::vector<Ending> todo = plan(dir, asked);
   const auto start = Clock::now();
-  std::printf("tessogen: %zu endings into %s on %d threads\n", todo.size(), dir.c_str(), threads);
-  std::fflush(stdout);
+  if (progress) {
+    std::printf("tessogen: %zu endings into %s on %d threads, within %.0f MB\n", todo.size(),
+                dir.c_str(), threads, megabytes(budget));
+    std::fflush(stdout);
+  }
 
   std::mutex lock;
   std::condition_variable changed;
@@ -149,15 +173,24 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
   auto ready = [&](std::size_t k, std::string& error) {
     for (const Ending& s : successors(todo[k])) {
       if (known.count(s.name)) continue;
-      const bool planned = std::any_of(todo.begin(), todo.end(),
-                                       [&](const Ending& t) { return std::strcmp(t.name, s.name) == 0; });
-      if (planned) return false;
+      for (std::size_t t = 0; t < todo.size(); ++t)
+        if (std::strcmp(todo[t].name, s.name) == 0 && status[t] != 2) return false;
       auto v = std::make_shared<gen::Values>();
       if (!load_values(dir, s, *v, error)) return false;
       known[s.name] = v;
     }
     return true;
   };
+
+  // Working memory of an ending: its values and counters, and the largest
+  // successors, which are read back from DIR rather than kept.
+  auto estimate = [&](std::size_t k) {
+    std::uint64_t bytes = 4 * todo[k].size;
+    for (const Ending& s : successors(todo[k]))
+      if (s.count == MaxMen) bytes += 2 * s.size;
+    return bytes;
+  };
+  std::uint64_t in_use = 0;
 
   auto worker = [&] {
     std::unique_lock<std::mutex> guard(lock);
@@ -168,6 +201,7 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
       for (std::size_t k = 0; k < todo.size() && pick == todo.size(); ++k) {
         if (status[k] != 0) continue;
         waiting = true;
+        if (running > 0 && in_use + estimate(k) > budget) continue;
         std::string error;
         if (ready(k, error)) pick = k;
         else if (!error.empty()) {
@@ -184,6 +218,8 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
       }
       status[pick] = 1;
       ++running;
+      const std::uint64_t reserved = estimate(pick);
+      in_use += reserved;
       const int share = std::max(1, threads / running);
       const Ending e = todo[pick];
       gen::Known mine = known;  // shared pointers: the values themselves are not copied
@@ -194,25 +230,30 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
       gen::GenerationStats stats;
       std::string error;
       bool ok = gen::generate(e, mine, share, *values, stats, error) &&
-                write_ending(dir, e, *values, stats, error);
+                write_ending(dir, e, *values, stats, progress, error);
       const double seconds = std::chrono::duration<double>(Clock::now() - begun).count();
-      if (ok) {
+      if (ok && progress) {
         std::lock_guard<std::mutex> print(PrintLock);
         std::printf("%s %.2f s, %.0f MB, longest mate %u\n", e.name, seconds, megabytes(stats.bytes),
                     std::max(stats.longest[0], stats.longest[1]));
         std::fflush(stdout);
-      } else {
+      } else if (!ok) {
         std::fprintf(stderr, "tessogen: %s\n", error.c_str());
       }
       mine.clear();
 
       guard.lock();
       --running;
+      in_use -= reserved;
       status[pick] = 2;
       if (!ok) failed = true;
-      known[e.name] = values;
-      for (auto it = known.begin(); it != known.end();)
-        it = needed_later(it->first) ? std::next(it) : known.erase(it);
+      if (e.count < MaxMen) known[e.name] = values;
+      // The largest tables are read back when needed: a set of them in memory would not fit.
+      for (auto it = known.begin(); it != known.end();) {
+        Ending k;
+        parse_ending(it->first, k);
+        it = k.count < MaxMen && needed_later(it->first) ? std::next(it) : known.erase(it);
+      }
       changed.notify_all();
     }
   };
@@ -220,8 +261,9 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
   for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
   for (auto& t : pool) t.join();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("tessogen: %s in %.1f s, peak memory %.0f MB\n", failed ? "FAILED" : "done", seconds,
-              double(peak_rss_kb()) / 1024.0);
+  if (progress || failed)
+    std::printf("tessogen: %s in %.1f s, peak memory %.0f MB\n", failed ? "FAILED" : "done", seconds,
+                double(peak_rss_kb()) / 1024.0);
   return failed ? 1 : 0;
 }
 

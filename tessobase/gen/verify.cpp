@@ -1,5 +1,8 @@
 #include "verify.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -99,9 +102,11 @@ struct Checker {
     men.white_king = pos.white_king;
     men.black_king = pos.black_king;
     men.white_to_move = pos.white_to_move != 0;
-    for (int sq = 0; sq < 64; ++sq) {
+    vornath::Bitboard men_set = pos.bitboards[vornath::Occupied] & ~pos.bitboards[vornath::WK] &
+                                ~pos.bitboards[vornath::BK];
+    for (; men_set; men_set &= men_set - 1) {
+      const int sq = __builtin_ctzll(men_set);
       const int code = pos.board[sq];
-      if (!code || (code & 7) == vornath::WK) continue;
       if (men.count > MaxMen) return false;
       men.code[men.count] = std::uint8_t(code);
       men.square[men.count++] = std::uint8_t(sq);
@@ -226,9 +231,13 @@ struct Checker {
 
 }  // namespace
 
-bool verify_ending(const std::string& dir, const Ending& e, int sides) {
-  vornath::init_slab(4);
-  vornath::init_capture_order();
+bool verify_ending(const std::string& dir, const Ending& e, int sides, int processes) {
+  static const bool tables_built = [] {
+    vornath::init_slab(4);
+    vornath::init_capture_order();
+    return true;
+  }();
+  (void)tables_built;
   auto c = std::make_unique<Checker>(dir, e);
   std::string error;
   bool ok = load(dir, e, true, c->own, error);
@@ -240,9 +249,54 @@ bool verify_ending(const std::string& dir, const Ending& e, int sides) {
     std::printf("%s verify: cannot read the tables: %s\n", e.name, error.c_str());
     return false;
   }
-  for (int side = 0; side < 2; ++side) {
-    if (!(sides & (1 << side))) continue;
-    for (std::uint64_t i = 0; i < e.size; ++i) c->check(side, i);
+  // The engine's position setup keeps global state, so the work is split
+  // over processes, not threads; they share the loaded tables copy-on-write
+  // and send back their two counts through a pipe.
+  const std::uint64_t total = 2 * e.size;
+  auto run = [&](std::uint64_t from, std::uint64_t to) {
+    for (std::uint64_t k = from; k < to; ++k) {
+      const int side = int(k / e.size);
+      if (sides & (1 << side)) c->check(side, k % e.size);
+    }
+  };
+  processes = int(std::min<std::uint64_t>(std::uint64_t(std::max(1, processes)), total / 65536 + 1));
+  int pipe_ends[2];
+  if (processes == 1 || pipe(pipe_ends) != 0) {
+    run(0, total);
+  } else {
+    std::fflush(stdout);
+    std::vector<pid_t> children;
+    for (int k = 0; k < processes; ++k) {
+      const std::uint64_t from = total * std::uint64_t(k) / std::uint64_t(processes);
+      const std::uint64_t to = total * std::uint64_t(k + 1) / std::uint64_t(processes);
+      const pid_t child = fork();
+      if (child == 0) {
+        close(pipe_ends[0]);
+        run(from, to);
+        std::fflush(stdout);
+        const std::uint64_t counts[2] = {c->checked, c->faults};
+        const bool sent = write(pipe_ends[1], counts, sizeof counts) == ssize_t(sizeof counts);
+        _exit(sent ? 0 : 1);
+      }
+      if (child < 0) {
+        run(from, to);
+        continue;
+      }
+      children.push_back(child);
+    }
+    close(pipe_ends[1]);
+    for (std::size_t k = 0; k < children.size(); ++k) {
+      std::uint64_t counts[2] = {0, 1};
+      if (read(pipe_ends[0], counts, sizeof counts) != ssize_t(sizeof counts)) counts[1] = 1;
+      c->checked += counts[0];
+      c->faults += counts[1];
+    }
+    close(pipe_ends[0]);
+    for (pid_t child : children) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++c->faults;
+    }
   }
   std::printf("%s verify: %llu positions, %s\n", e.name, (unsigned long long)c->checked,
               c->faults ? (std::to_string(c->faults) + " faults").c_str() : "all entries hold");
@@ -262,7 +316,7 @@ bool verify_directory(const std::string& dir, const std::vector<Ending>& endings
     return false;
   }
   bool ok = true;
-  for (const Ending& e : list) ok = verify_ending(dir, e, 3) && ok;
+  for (const Ending& e : list) ok = verify_ending(dir, e, 3, threads) && ok;
   std::printf("verify: %s\n", ok ? "every table holds" : "FAULTS FOUND");
   return ok;
 }
