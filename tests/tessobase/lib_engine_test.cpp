@@ -13,6 +13,7 @@
 #include "board/make.h"
 #include "support/engine_process.h"
 #include "tessobase/lib_support.h"
+#include "tessobase/tables_fixture.h"
 
 using namespace tesso::testing;
 using vornath::testing::EngineProcess;
@@ -23,7 +24,12 @@ using vornath::testing::text;
 
 namespace {
 
-const std::string Tables = VORNATH_TEST_TABLES;
+// Every 3-man ending, KQKR, KBNK, KRKP and what they lead to.
+const std::string& tables() {
+  static const std::string dir =
+      tesso::testing::generated_tables({"KQK", "KRK", "KBK", "KNK", "KPK", "KQKR", "KBNK", "KRKP"}, "engine");
+  return dir;
+}
 
 std::vector<std::string> until_ready(EngineProcess& engine) {
   engine.send("isready");
@@ -42,7 +48,7 @@ std::string joined(const std::vector<std::string>& lines) {
 // The engine bound to the built library, with the test tables loaded.
 struct TableEngine {
   EngineProcess engine;
-  explicit TableEngine(const std::string& wdl = Tables, const std::string& omni = Tables) {
+  explicit TableEngine(const std::string& wdl = tables(), const std::string& omni = tables()) {
     until_ready(engine);
     engine.send("setoption name TessoBaseDynamicLibraryFile value " VORNATH_TESSOBASE_LIB);
     if (!wdl.empty()) engine.send("setoption name TessoWdlBaseDirectory value " + wdl);
@@ -201,7 +207,7 @@ TEST(TessoLibEngine, BadTableFilesCostOneLineEach) {
   const auto copy = [&](const std::string& dir, const std::string& name) {
     fs::create_directories(root.path + "/" + dir);
     const std::string to = root.path + "/" + dir + "/" + name;
-    fs::copy_file(Tables + "/" + name, to);
+    fs::copy_file(tables() + "/" + name, to);
     return to;
   };
   const auto rewrite = [](const std::string& path, auto change) {

@@ -1,4 +1,4 @@
-// Probes per second through the library on the generated test tables, with
+// Probes per second through the library on generated tables, with
 // caches that hold every block (warm) and with one that holds almost none
 // (cold: nearly every probe decompresses a block). A measurement, not a
 // check: set VORNATH_BENCH to run it, on a Release build.
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tessobase/lib_support.h"
+#include "tessobase/tables_fixture.h"
 
 using namespace tesso::testing;
 
@@ -57,9 +58,10 @@ double per_second(std::vector<ProbeRecord> rs, ScoreFn f, int mode) {
 
 TEST(TessoLibSpeed, ProbesPerSecond) {
   if (!std::getenv("VORNATH_BENCH")) GTEST_SKIP() << "set VORNATH_BENCH to measure";
+  const std::string dir = tesso::testing::generated_tables({"KQKR", "KBNK", "KRKP"}, "engine");
   Lib& l = fresh_lib();
-  ASSERT_EQ(l.load_wdl(VORNATH_TEST_TABLES), 1);
-  ASSERT_EQ(l.register_omni(VORNATH_TEST_TABLES), 1);
+  ASSERT_EQ(l.load_wdl(dir.c_str()), 1);
+  ASSERT_EQ(l.register_omni(dir.c_str()), 1);
   const std::vector<ProbeRecord> rs = records(100000);
   for (int mb : {64, 1}) {
     l.cache_wdl(mb);

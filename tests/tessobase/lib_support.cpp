@@ -163,11 +163,4 @@ Answer pattern_answer(const std::string& fen, TableKind kind,
   return {true, s.wdl > 0 ? OmniWin : s.wdl == 0 ? OmniDraw : OmniMated + s.moves};
 }
 
-ScratchDir::ScratchDir() {
-  char name[] = "/tmp/tessobase_test_XXXXXX";
-  path = mkdtemp(name);
-}
-
-ScratchDir::~ScratchDir() { std::filesystem::remove_all(path); }
-
 }  // namespace tesso::testing

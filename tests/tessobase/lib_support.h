@@ -9,6 +9,7 @@
 
 #include "core/table.h"
 #include "tablebase/contract.h"
+#include "tablebase/tb_support.h"
 
 namespace tesso::testing {
 
@@ -59,11 +60,7 @@ Answer pattern_answer(const std::string& fen, TableKind kind,
                       const std::function<std::uint8_t(std::uint64_t, int)>& raw);
 
 // A directory under /tmp, removed with its files when the object goes.
-struct ScratchDir {
-  std::string path;
-  ScratchDir();
-  ~ScratchDir();
-};
+using ScratchDir = vornath::testing::TempDir;
 
 constexpr const char* GaviotaThreeMen = "/usr/share/gaviotatb/gtb4";
 
