@@ -39,8 +39,7 @@ i32 tb_unload_all_wdl(i32) {
 }
 
 i32 tb_register_omni_directory(i32) {
-  if (!guarded(RegisterOmniBases) ||
-      !export_fn<TextFn>(RegisterOmniBases)(TessoOmniBaseDirectory))
+  if (!guarded(RegisterOmniBases) || !export_fn<TextFn>(RegisterOmniBases)(TessoOmniBaseDirectory))
     return 0;
   store_relaxed(OmniRegistered, u8(1));
   return 1;

@@ -142,13 +142,9 @@ void GetTessoBaseLibraryVersion(char* buffer) {
   if (buffer) std::memcpy(buffer, Version, sizeof "1.0 x86-64 Linux");
 }
 
-int LoadWdlBases(const char* dir) {
-  return load_wdl_directory(dir) > 0;
-}
+int LoadWdlBases(const char* dir) { return load_wdl_directory(dir) > 0; }
 
-int RegisterOmniBases(const char* dir) {
-  return register_omni_directory(dir) > 0;
-}
+int RegisterOmniBases(const char* dir) { return register_omni_directory(dir) > 0; }
 
 int UnLoadWdlBases() {
   own_drop(TableKind::Wdl);
@@ -186,21 +182,13 @@ void TessoBaseLibStartUp(int) {
   SetCacheOmniBase(DefaultCacheMegabytes);
 }
 
-void SetWeakProbeLoading(int allow) {
-  WeakLoading.store(allow != 0, std::memory_order_relaxed);
-}
+void SetWeakProbeLoading(int allow) { WeakLoading.store(allow != 0, std::memory_order_relaxed); }
 
-void ResumeTableLoader() {
-  LoaderSuspended.store(false, std::memory_order_relaxed);
-}
+void ResumeTableLoader() { LoaderSuspended.store(false, std::memory_order_relaxed); }
 
-void SuspendTableLoader() {
-  LoaderSuspended.store(true, std::memory_order_relaxed);
-}
+void SuspendTableLoader() { LoaderSuspended.store(true, std::memory_order_relaxed); }
 
-int TessoLibBulkLoadFile(const char* name) {
-  return name && own_load_file(name);
-}
+int TessoLibBulkLoadFile(const char* name) { return name && own_load_file(name); }
 
 int TessoLibBulkDetachFile(const char* name) {
   if (!name || own_detach_file(name) == 0) {
@@ -210,9 +198,7 @@ int TessoLibBulkDetachFile(const char* name) {
   return 1;
 }
 
-int TessoLibBulkLoadDirectory(const char* dir) {
-  return load_wdl_directory(dir) > 0;
-}
+int TessoLibBulkLoadDirectory(const char* dir) { return load_wdl_directory(dir) > 0; }
 
 int TessoLibBulkDetachDirectory(const char* dir) {
   if (!dir || own_detach_directory(dir) == 0) {
@@ -240,13 +226,9 @@ void SendWdlCounters(int) {
       get(Count.omni_probes), get(Count.omni_answers), get(Count.gaviota_answers));
 }
 
-int RegisterTessoOmniBasesInDirectory() {
-  return own_rescan(TableKind::Distance);
-}
+int RegisterTessoOmniBasesInDirectory() { return own_rescan(TableKind::Distance); }
 
-int LoadTessoWdlBasesInDirectory() {
-  return own_rescan(TableKind::Wdl);
-}
+int LoadTessoWdlBasesInDirectory() { return own_rescan(TableKind::Wdl); }
 
 void TessoBaseLibExit() {
   own_drop(TableKind::Wdl);
@@ -262,9 +244,7 @@ int OmniBase_FileNames() {
 
 int WdlBase_FileNames() { return own_list_names(TableKind::Wdl); }
 
-int FilesInfo_OmniBase() {
-  return own_list_info(TableKind::Distance);
-}
+int FilesInfo_OmniBase() { return own_list_info(TableKind::Distance); }
 
 int FilesInfo_WdlBase() { return own_list_info(TableKind::Wdl); }
 

@@ -9,8 +9,18 @@ namespace {
 
 bool listed_code(unsigned c) {
   switch (c) {
-    case 1: case 2: case 4: case 5: case 6: case 7:
-    case 9: case 10: case 12: case 13: case 14: case 15:
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 9:
+    case 10:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
       return true;
     default:
       return false;
@@ -22,11 +32,17 @@ constexpr bool is_pawn(unsigned c) { return c == 1 || c == 9; }
 // Order of the men in an ending's name.
 int rank_in_name(unsigned c) {
   switch (c & 7) {
-    case 7: return 0;           // queen
-    case 6: return 1;           // rook
-    case 4: case 5: return 2;   // bishop
-    case 2: return 3;           // knight
-    default: return 4;          // pawn
+    case 7:
+      return 0;  // queen
+    case 6:
+      return 1;  // rook
+    case 4:
+    case 5:
+      return 2;  // bishop
+    case 2:
+      return 3;  // knight
+    default:
+      return 4;  // pawn
   }
 }
 

@@ -126,7 +126,8 @@ bool add_file(Shelf& s, TableKind kind, const std::string& path, const std::stri
   int side = -1;
   const bool named = parse_file_name(base_name(path), kind, stem, side);
   auto l = std::make_unique<Loaded>();
-  if (!open_table(path, l->table, error, &kind, named ? side : -1, named ? stem.c_str() : nullptr)) {
+  if (!open_table(path, l->table, error, &kind, named ? side : -1,
+                  named ? stem.c_str() : nullptr)) {
     say("%s, table not used", error.c_str());
     return false;
   }
@@ -185,7 +186,8 @@ bool own_load_file(const char* path) {
   if (!cache_of(s)) return false;
   const std::string p = path;
   const std::size_t slash = p.rfind('/');
-  const bool ok = add_file(s, TableKind::Wdl, p, slash == std::string::npos ? "." : p.substr(0, slash));
+  const bool ok =
+      add_file(s, TableKind::Wdl, p, slash == std::string::npos ? "." : p.substr(0, slash));
   publish(s);
   return ok;
 }
@@ -194,7 +196,8 @@ int own_detach_file(const char* path) {
   Shelf& s = shelf(TableKind::Wdl);
   int dropped = 0;
   drop_where(
-      s, [](const Loaded& l, const std::string& p) { return l.path == p || base_name(l.path) == p; },
+      s,
+      [](const Loaded& l, const std::string& p) { return l.path == p || base_name(l.path) == p; },
       path, dropped);
   publish(s);
   return dropped;
@@ -203,8 +206,9 @@ int own_detach_file(const char* path) {
 int own_detach_directory(const char* dir) {
   Shelf& s = shelf(TableKind::Wdl);
   int dropped = 0;
-  drop_where(s, [](const Loaded& l, const std::string& d) { return l.dir == d; },
-             without_slash(dir), dropped);
+  drop_where(
+      s, [](const Loaded& l, const std::string& d) { return l.dir == d; }, without_slash(dir),
+      dropped);
   std::erase(s.dirs, without_slash(dir));
   publish(s);
   return dropped;

@@ -13,7 +13,8 @@ void say(const char* format, ...) {
   const int m = std::vsnprintf(line + n, sizeof line - n - 1, format, args);
   va_end(args);
   n = m < 0 ? n : n + m;
-  if (n > int(sizeof line) - 2) n = int(sizeof line) - 2;  // a long path is cut, the line still ends
+  if (n > int(sizeof line) - 2)
+    n = int(sizeof line) - 2;  // a long path is cut, the line still ends
   line[n++] = '\n';
   line[n] = 0;
   std::fputs(line, stdout);

@@ -144,7 +144,8 @@ TEST(TablebaseProtocol, StartUpBindsBesideOrAboveTheBinaryNeverTheWorkingDirecto
   fs::create_directories(dir.path + "/cwd/below");
   const std::string engine_copy = dir.path + "/bin/vornath";
   fs::copy_file(VORNATH_BINARY, engine_copy);
-  const std::string beside = dir.path + "/bin/TessoBaseLib.so", above = dir.path + "/TessoBaseLib.so";
+  const std::string beside = dir.path + "/bin/TessoBaseLib.so",
+                    above = dir.path + "/TessoBaseLib.so";
   fs::copy_file(Fake, dir.path + "/cwd/TessoBaseLib.so");
   fs::copy_file(Fake, dir.path + "/cwd/below/TessoBaseLib.so");
   const std::string found = " found (file name), to do dynamic load functions";

@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
+#include "base/settings.h"
 #include "board/make.h"
 #include "memory/hash_tables.h"
 #include "memory/tables.h"
-#include "base/settings.h"
 #include "tablebase/tablebase.h"
 #include "tablebase/tb_support.h"
 

@@ -33,7 +33,8 @@ std::vector<ProbeRecord> random_records(int n) {
     ProbeRecord r{};
     r.white_king = u8(random() % 64);
     r.black_king = u8(random() % 64);
-    const int dx = (r.white_king & 7) - (r.black_king & 7), dy = (r.white_king >> 3) - (r.black_king >> 3);
+    const int dx = (r.white_king & 7) - (r.black_king & 7),
+              dy = (r.white_king >> 3) - (r.black_king >> 3);
     if (dx * dx <= 1 && dy * dy <= 1) continue;
     bool clash = false;
     for (int i = 0; i < 2 && men[i]; i++) {

@@ -26,8 +26,8 @@ namespace {
 
 // Every 3-man ending, KQKR, KBNK, KRKP and what they lead to.
 const std::string& tables() {
-  static const std::string dir =
-      tesso::testing::generated_tables({"KQK", "KRK", "KBK", "KNK", "KPK", "KQKR", "KBNK", "KRKP"}, "engine");
+  static const std::string dir = tesso::testing::generated_tables(
+      {"KQK", "KRK", "KBK", "KNK", "KPK", "KQKR", "KBNK", "KRKP"}, "engine");
   return dir;
 }
 
@@ -249,7 +249,7 @@ TEST(TessoLibEngine, BadTableFilesCostOneLineEach) {
   t.engine.send("setoption name TessoOmniBaseDirectory value " + root.path + "/missing");
   const std::vector<std::string> lines = until_ready(t.engine);
   ASSERT_EQ(lines.size(), 2u) << joined(lines);
-  EXPECT_EQ(lines[1], "info string TessoBaseLib: distance directory " + root.path +
-                          "/missing not found");
+  EXPECT_EQ(lines[1],
+            "info string TessoBaseLib: distance directory " + root.path + "/missing not found");
   EXPECT_EQ(t.ask("fen 4k3/8/8/8/8/8/8/Q3K3 w - - 0 1", "omni-lookup"), "TessoOmniValue -100");
 }

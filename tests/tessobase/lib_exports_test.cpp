@@ -35,9 +35,9 @@ TEST(TessoLibExports, VersionFitsItsBuffer) {
 TEST(TessoLibExports, NeverCalledExportsAreHarmless) {
   // they take no arguments; with nothing loaded each reports nothing
   Lib& l = fresh_lib();
-  for (const char* name : {"RegisterTessoOmniBasesInDirectory", "LoadTessoWdlBasesInDirectory",
-                           "OmniBase_FileNames", "WdlBase_FileNames", "FilesInfo_OmniBase",
-                           "FilesInfo_WdlBase"}) {
+  for (const char* name :
+       {"RegisterTessoOmniBasesInDirectory", "LoadTessoWdlBasesInDirectory", "OmniBase_FileNames",
+        "WdlBase_FileNames", "FilesInfo_OmniBase", "FilesInfo_WdlBase"}) {
     auto f = reinterpret_cast<int (*)()>(l.export_named(name));
     std::string out;
     int n = -1;

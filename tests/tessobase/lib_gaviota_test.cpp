@@ -5,8 +5,8 @@
 
 #include <random>
 
-#include "board/make.h"
 #include "board/board_support.h"
+#include "board/make.h"
 #include "tessobase/lib_support.h"
 
 using namespace tesso::testing;
@@ -48,7 +48,8 @@ int longest_loss(int code) {
         if (sq == wk || sq == bk) continue;
         ProbeRecord r = three_men(wk, bk, code, sq, !white_man);
         int v = 0;
-        if (l.omni(&r, &v, 1) && (v & 0xFF) >= OmniMated) longest = std::max(longest, (v & 0xFF) - OmniMated);
+        if (l.omni(&r, &v, 1) && (v & 0xFF) >= OmniMated)
+          longest = std::max(longest, (v & 0xFF) - OmniMated);
       }
     }
   return longest;

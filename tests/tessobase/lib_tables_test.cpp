@@ -161,8 +161,8 @@ TEST(TessoLibTables, DirectoriesWithoutTablesAreReported) {
   for (const auto& c : cases) {
     Lib& l = fresh_lib();
     int ok = 1;
-    const std::string out = stdout_of(
-        [&] { ok = c.wdl ? l.load_wdl(c.dir.c_str()) : l.register_omni(c.dir.c_str()); });
+    const std::string out =
+        stdout_of([&] { ok = c.wdl ? l.load_wdl(c.dir.c_str()) : l.register_omni(c.dir.c_str()); });
     EXPECT_EQ(ok, 0) << c.dir;
     EXPECT_EQ(out, "info string TessoBaseLib: " + c.line + "\n");
   }
@@ -205,9 +205,7 @@ TEST(TessoLibTables, CacheSizesAreAppliedWithinBounds) {
   write_tables(dir.path, "KRKN", TableKind::Distance, distance_pattern);
   Lib& l = fresh_lib();
   ASSERT_EQ(l.register_omni(dir.path.c_str()), 1);
-  const struct {
-    int asked, applied;
-  } cases[] = {{8, 8}, {1, 1}, {0, 1}, {-5, 1}};
+  const struct { int asked, applied; } cases[] = {{8, 8}, {1, 1}, {0, 1}, {-5, 1}};
   const char* fen = "4k3/8/8/3n4/8/8/8/R3K3 w - - 0 1";
   const int expected = pattern_answer(fen, TableKind::Distance, distance_pattern).value;
   for (const auto& c : cases) {
@@ -227,7 +225,8 @@ TEST(TessoLibTables, WeakProbesWaitForTheLoader) {
   const struct {
     bool loading, suspended;
     bool weak_answered;
-  } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}, {false, true, false}};
+  } cases[] = {
+      {true, false, true}, {false, false, false}, {true, true, false}, {false, true, false}};
   for (const auto& c : cases) {
     l.weak_loading(c.loading);
     c.suspended ? l.suspend_loader() : l.resume_loader();
