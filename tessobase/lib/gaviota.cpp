@@ -100,6 +100,8 @@ int gaviota_register(const char* dir) {
     say("%s: Gaviota tables in cp%d, but cp%d is in use: not used", dir, scheme, Scheme);
     return 0;
   }
+  if (std::find(Directories.begin(), Directories.end(), dir) != Directories.end())
+    return int(found.size());  // registered before: Gaviota already has it
   Scheme = scheme;
   Directories.push_back(dir);
   if (!restart()) {
