@@ -1,11 +1,12 @@
 # Two entry points: `make run` builds and starts the engine, `make test` builds and runs every test.
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
 # Debian packages the build needs; the tests also need GoogleTest.
 PACKAGES = cmake g++ libzstd-dev zlib1g-dev libgaviotatb-dev gaviotatb
 TEST_PACKAGES = $(PACKAGES) libgtest-dev
 
-.PHONY: run build test test-tsan perft-deep clean
+.PHONY: run build install test test-tsan stress startup-time perft-deep clean
 
 build:
 	./scripts/need-packages.sh $(PACKAGES)
@@ -15,6 +16,11 @@ build:
 run: build
 	./build/vornath
 
+# Installs what the install() rules name under $(PREFIX): bin/vornath and,
+# beside it, bin/TessoBaseLib.so.
+install: build
+	cmake --install build --prefix "$(PREFIX)"
+
 # Tests run on a sanitizer build (address + undefined).
 test:
 	./scripts/need-packages.sh $(TEST_PACKAGES)
@@ -22,11 +28,32 @@ test:
 	cmake --build build-test -j $(JOBS)
 	ctest --test-dir build-test --output-on-failure -j $(JOBS)
 
+# The thread tests, the protocol tests (searches started, stopped, pondered,
+# quit during a search and a benchmark) and the tablebase library's
+# concurrent probes on a thread-sanitizer build. The
+# engines the protocol tests start write their reports to build-tsan/reports;
+# any report there fails the target.
+# (Resident memory is no figure under the sanitizer's shadow memory.)
+TSAN_TESTS = ^(Smp|Supervision|PlayProtocol|CommandLoop|TessoLibConcurrency)\.
+TSAN_SKIP = ResidentMemory
 test-tsan:
 	./scripts/need-packages.sh $(TEST_PACKAGES)
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNATH_TSAN=ON -DVORNATH_LIBRARY_BESIDE_ENGINE=OFF
 	cmake --build build-tsan -j $(JOBS)
-	ctest --test-dir build-tsan --output-on-failure -R 'Smp|TessoLibConcurrency'
+	rm -rf build-tsan/reports && mkdir -p build-tsan/reports
+	TSAN_OPTIONS="log_path=$(CURDIR)/build-tsan/reports/race" \
+	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)' -E '$(TSAN_SKIP)'
+	@if ls build-tsan/reports/race* >/dev/null 2>&1; then \
+	  cat build-tsan/reports/race*; echo "test-tsan: thread sanitizer reports above"; exit 1; fi
+
+# Figures outside the suite, on the Release build: long stress runs over pipes
+# (quit during benchmarks and infinite searches, go after go; some minutes)
+# and the start-up time.
+stress: build
+	python3 tools/protocol_stress.py ./build/vornath
+
+startup-time: build
+	python3 tools/startup_time.py ./build/vornath
 
 # Every count of tests/data/perft.txt at every listed depth, on a Release build (minutes).
 perft-deep:

@@ -72,11 +72,27 @@ u64 perft(Position& pos, int depth) {
   return pos.white_to_move ? perft_node<true>(pos, depth) : perft_node<false>(pos, depth);
 }
 
+// A depth of 1 to 64 plies written as digits alone (blanks around allowed); 0 otherwise.
+static int parse_perft_depth(const char* text) {
+  while (*text == ' ') text++;
+  int depth = 0, digits = 0;
+  for (; *text >= '0' && *text <= '9'; text++, digits++)
+    if (digits < 3) depth = depth * 10 + (*text - '0');
+  while (*text == ' ') text++;
+  if (*text || digits == 0 || digits > 2 || depth > 64) return 0;
+  return depth;
+}
+
 void perft_command(Position& pos, const char* text) {
-  const int depth = std::atoi(text);
+  const int depth = parse_perft_depth(text);
+  if (depth < 1) {
+    std::printf("usage: perft <depth>, a depth of 1 to 64 plies\n");
+    std::fflush(stdout);
+    return;
+  }
   // an invalid position may lack a king: nothing to count on it
-  if (!PositionValid || depth < 1) {
-    std::printf("\nNodes searched: %d\n", PositionValid ? 1 : 0);
+  if (!PositionValid) {
+    std::printf("\nNodes searched: 0\n");
     std::fflush(stdout);
     return;
   }

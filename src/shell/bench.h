@@ -1,5 +1,7 @@
-// The sixteen fixed positions of the benchmark command.
+// The sixteen fixed positions of the benchmark command, and the benchmark run.
 #pragma once
+
+#include "board/position.h"
 
 namespace vornath {
 
@@ -22,8 +24,14 @@ inline constexpr char BenchmarkPositions[16][128] = {
     "3rr1k1/p4pbp/2bN1p2/8/2B3P1/2P3Bn/P2N4/3R1K2 b - - 1 38",
 };
 
-struct Position;
+struct BenchTotals {
+  long long nodes;
+  long long nps;  // 0 when a quit cut the run short
+};
 
+// Searches the sixteen positions with `gotext`, printing each search and the
+// totals; the go text is copied first. A quit read meanwhile ends it early.
+BenchTotals run_benchmark(Position& root, const char* gotext);
 // The benchmark command: the go line `gotext` searched on each position.
 void benchmark_command(Position& root, const char* gotext);
 

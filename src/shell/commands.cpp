@@ -5,20 +5,23 @@
 #include <cstring>
 
 #include "base/print.h"
+#include "board/diagram.h"
 #include "board/fen.h"
 #include "board/perft.h"
 #include "board/tables.h"
 #include "eval/evaluate.h"
 #include "memory/hash_tables.h"
-#include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/sync.h"
 #include "shell/bench.h"
 #include "shell/driver.h"
 #include "shell/flags.h"
+#include "shell/go.h"
+#include "shell/line_queue.h"
 #include "shell/options.h"
 #include "shell/timer.h"
 #include "shell/uci.h"
+#include "smp/threads.h"
 #include "tablebase/tablebase.h"
 
 namespace vornath {
@@ -26,6 +29,11 @@ namespace vornath {
 char LineBuffer[LineBufferSize];
 
 static constexpr auto Relaxed = std::memory_order_relaxed;
+
+// Held by the timer thread while it reads and handles a line, and by the
+// search driver when it switches the timer off: after that no line is half
+// handled on the timer thread, and the queue is the driver's.
+static Lock InputLock;
 
 // Reads up to a line feed. Keeps at most LineBufferSize - 2 characters, so the
 // terminator and the byte after it stay inside the buffer; the rest of an
@@ -50,56 +58,10 @@ static bool read_line() {
   return true;
 }
 
-void read_and_dispatch(Position& root) {
-  // 1.
-  if (InputBlocked.load(Relaxed)) return;
-  // 2.
-  if (QuitRequested.load(Relaxed)) dispatch(root, "quit");
-  // 3. 4.
-  bool ended = !read_line();
-  // 5. a last line without its line feed still counts; then the end acts as quit
-  if (!ended || LineBuffer[0]) dispatch(root, LineBuffer);
-  if (ended || QuitRequested.load(Relaxed)) dispatch(root, "quit");
-}
-
 bool input_poll() {
   if (InputBlocked.load(Relaxed)) return false;
   if (!SearchIdle.load(Relaxed) && InputStalled.load(Relaxed)) return false;
   return input_waiting();
-}
-
-static Lock ShutdownLock;
-static std::atomic<bool> ReleaseInProgress{false};
-static std::atomic<bool> Released{false};
-
-// Frees every table once, whichever of the two reading threads gets here first.
-static void release_all_tables() {
-  if (ReleaseInProgress.load(Relaxed)) return;
-  lock_enter(ShutdownLock);
-  if (Released.load(Relaxed)) {
-    lock_leave(ShutdownLock);
-    return;
-  }
-  ReleaseInProgress.store(true, Relaxed);
-  FreePvHash();
-  FreePawnHash();
-  FreeHash();
-  FreeEvalHash();
-  FreeWdlHash();
-  free_slab();
-  Released.store(true, Relaxed);
-  lock_leave(ShutdownLock);
-  ReleaseInProgress.store(false, Relaxed);
-}
-
-// The part of "stop" (and of "ucinewgame" during a search) after the idle test.
-static void stop_running_search() {
-  halt_search(0);
-  if (HoldingBestmove.load(Relaxed)) return;
-  SearchWaiter.store(true, Relaxed);
-  while (!SearchIdle.load(Relaxed)) sleep_ms(1);
-  SearchWaiter.store(false, Relaxed);
-  InputBlocked.store(false, Relaxed);
 }
 
 static bool is(const char* line, const char* keyword) { return std::strcmp(line, keyword) == 0; }
@@ -112,27 +74,119 @@ static const char* after(const char* line, std::size_t offset) {
   return line + (offset < n ? offset : n);
 }
 
-void dispatch(Position& root, const char* line) {
-  static bool first_call = true;
-  if (first_call) {
-    first_call = false;
-    lock_init(ShutdownLock);
-  }
-  NewGamePending.store(false, Relaxed);
-
-  // Commands acted on also while a search runs.
+// A search is running: act on the commands that concern it, keep the rest in
+// order for after its bestmove. Nothing here waits, so the driver can always
+// take the input back (the next time check completes a halt on every thread).
+static void search_command(const char* line) {
   if (is(line, "quit")) {
     QuitRequested.store(true, Relaxed);
-    dispatch(root, "stop");
-    release_all_tables();
-    std::fflush(stdout);
-    // Helper threads may still run; skip destructors and atexit work.
-    std::_Exit(0);
+    request_halt();
+  } else if (is(line, "stop")) {
+    request_halt();
+  } else if (is(line, "isready")) {
+    print("readyok\n");
+  } else if (is(line, "stall")) {
+    InputStalled.store(true, Relaxed);
+  } else if (is(line, "ponderhit")) {
+    ponder_hit();
+  } else if (is(line, "ucinewgame")) {
+    // the reset itself waits its turn behind the lines queued before it
+    request_halt();
+    queue_line(line);
+  } else {
+    queue_line(line);
   }
-  if (is(line, "stop")) {
-    if (!SearchIdle.load(Relaxed)) stop_running_search();
+}
+
+// After the end of input nothing more can come to stop a search that waits
+// for a stop: end it now, as a GUI that went away would want.
+static void stop_unless_limited() {
+  if (Infinite.load(Relaxed) || DO_PONDER.load(Relaxed)) request_halt();
+}
+
+// One line (possibly the last, unterminated) read during a search.
+static void handle_search_line() {
+  bool ended = !read_line();
+  if (LineBuffer[0]) search_command(LineBuffer);
+  if (ended) InputEnded.store(true, Relaxed);
+}
+
+void read_search_input() {
+  lock_enter(InputLock);
+  for (;;) {
+    if (!TimerOn.load(Relaxed)) break;
+    if (InputEnded.load(Relaxed)) {
+      stop_unless_limited();
+      break;
+    }
+    if (!input_poll()) break;
+    handle_search_line();
+  }
+  lock_leave(InputLock);
+}
+
+void read_held_input() {
+  if (!InputEnded.load(Relaxed)) handle_search_line();
+  if (InputEnded.load(Relaxed)) stop_unless_limited();
+}
+
+void take_input_from_timer() {
+  lock_enter(InputLock);
+  lock_enter(TimerLock);
+  TimerOn.store(false, Relaxed);
+  lock_leave(TimerLock);
+  lock_leave(InputLock);
+}
+
+void quit_engine() {
+  // Nothing searches now (a quit during a search or a benchmark has stopped
+  // it and waited for its end), so the tables can go once the threads have.
+  StopThreads();
+  FreePvHash();
+  FreePawnHash();
+  FreeHash();
+  FreeEvalHash();
+  FreeWdlHash();
+  free_slab();
+  std::fflush(stdout);
+  // skip destructors and atexit work: the tables are gone
+  std::_Exit(0);
+}
+
+void command_loop(Position& root) {
+  for (;;) {
+    if (QuitRequested.load(Relaxed)) quit_engine();
+    if (take_queued_line(LineBuffer, LineBufferSize)) {
+      dispatch(root, LineBuffer);
+      continue;
+    }
+    if (InputEnded.load(Relaxed)) quit_engine();
+    bool ended = !read_line();
+    if (ended) InputEnded.store(true, Relaxed);
+    // a last line without its line feed still counts
+    if (!ended || LineBuffer[0]) dispatch(root, LineBuffer);
+  }
+}
+
+// "benchmark" and its go text; the first word may be left out.
+static void benchmark_line(Position& root, const char* line) {
+  if (is(line, "benchmark")) {
+    benchmark_command(root, "go movetime 1000");
     return;
   }
+  const char* text = after(line, 10);
+  if (starts(text, "go")) {
+    benchmark_command(root, text);
+  } else {
+    char go[LineBufferSize + 4];
+    std::snprintf(go, sizeof go, "go %s", text);
+    benchmark_command(root, go);
+  }
+}
+
+void dispatch(Position& root, const char* line) {
+  if (is(line, "quit")) quit_engine();
+  if (is(line, "stop")) return;  // no search runs
   if (is(line, "isready")) {
     print("readyok\n");
     return;
@@ -146,27 +200,20 @@ void dispatch(Position& root, const char* line) {
     return;
   }
   if (is(line, "ucinewgame")) {
-    if (SearchIdle.load(Relaxed)) {
-      new_game(root);
-    } else {
-      NewGamePending.store(true, Relaxed);
-      stop_running_search();
-    }
+    new_game(root);
     return;
   }
-  if (SearchRunning.load(Relaxed)) return;
 
   // The keywords below are tested in turn on the same line, but no line can
   // match two of them. A search reads input into the same buffer on the timer
   // thread, so nothing is tested on the line after a benchmark or a go.
-  if (is(line, "benchmark")) {
-    benchmark_command(root, "go movetime 1000");
-  } else if (starts(line, "benchmark")) {
-    benchmark_command(root, after(line, 10));
+  if (starts(line, "benchmark")) {
+    benchmark_line(root, line);
   } else {
     if (is(line, "makeundo")) makeundo_command(root);
     if (starts(line, "perft")) perft_command(root, after(line, 6));
     if (is(line, "eval")) eval_command(root);
+    if (is(line, "d")) diagram_command(root);
     if (starts(line, "mainline")) mainline_command(root);
     if (starts(line, "wdl-lookup")) wdl_lookup_command(root);
     if (starts(line, "omni-lookup")) omni_lookup_command(root);

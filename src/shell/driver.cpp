@@ -269,14 +269,12 @@ void analysis_deepening(Position& pos) {
 }
 
 // Reads commands on this thread until `done` holds (stop, ponderhit). The
-// other commands stay ignored as during the search: a position or go now
-// would change or re-enter the root whose move is still to be reported.
+// rest wait in the queue as during the search: a position or go now would
+// change or re-enter the root whose move is still to be reported.
 template <typename Done>
-void hold_bestmove(Position& root, Done&& done) {
+void hold_bestmove(Done&& done) {
   HoldingBestmove = true;
-  SearchRunning = true;
-  while (!done()) read_and_dispatch(root);
-  SearchRunning = false;
+  while (!done()) read_held_input();
 }
 
 }  // namespace
@@ -301,7 +299,7 @@ void search_driver(Position& root) {
   SearchIdle = false;
   InputBlocked = false;
   StartTime = tick();
-  CpuBase = process_cpu_time();
+  CpuBase.store(process_cpu_time(), std::memory_order_relaxed);
   PonderHit = false;
   root.nodes = 0;
   root.tb_hits = 0;
@@ -348,9 +346,7 @@ void search_driver(Position& root) {
       analysis ? analysis_deepening<false>(pos) : game_deepening<false>(pos);
     // 9. timer off, final report
     InputBlocked = true;
-    lock_enter(TimerLock);
-    TimerOn = false;
-    lock_leave(TimerLock);
+    take_input_from_timer();
     store_relaxed(NodeCheckAt, ~u64(0));
     PreviousDepth = RootDepth;
     SearchRunning = false;
@@ -358,17 +354,15 @@ void search_driver(Position& root) {
   }
   // 10. infinite and ponder searches wait for their end
   InputBlocked = false;
-  if (Infinite && !StopSearch) hold_bestmove(root, [] { return bool(StopSearch); });
-  if (DO_PONDER && !StopSearch && !PonderHit)
-    hold_bestmove(root, [] { return StopSearch || PonderHit; });
+  if (Infinite && !StopSearch) hold_bestmove([] { return bool(StopSearch); });
+  if (DO_PONDER && !StopSearch && !PonderHit) hold_bestmove([] { return StopSearch || PonderHit; });
   // 11.
   HoldingBestmove = false;
   InputBlocked = true;
   print_bestmove(root);
   InputBlocked = false;
   SearchIdle = true;
-  // 12.
-  if (NewGamePending) new_game(root);
+  // 12. a ucinewgame sent during the search waits in the queue
   // 13.
   if (SearchWaiter) {
     print("complete-search\n");
@@ -380,7 +374,7 @@ void go_command(Position& root, const char* text) {
   parse_go(root, text);
   // A GUI waits for a bestmove after every go, even on a position we refused.
   if (!PositionValid) {
-    print("bestmove NULL\n");
+    print("bestmove 0000\n");
     return;
   }
   search_driver(root);

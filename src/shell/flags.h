@@ -16,7 +16,6 @@ inline std::atomic<bool> InputStalled{false};
 inline std::atomic<bool> SearchRunning{false};
 inline std::atomic<bool> SearchWaiter{false};
 inline std::atomic<bool> HoldingBestmove{false};
-inline std::atomic<bool> NewGamePending{false};
 inline std::atomic<bool> LongClockMode{false};
 
 inline int ProcessorCount = 1;

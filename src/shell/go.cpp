@@ -37,7 +37,7 @@ void reset_limits() {
   DesiredTime = TimeUnlimited;
   SearchMovesGiven = false;
   SearchMoves[0] = 0;
-  LastInfoTime = 0;
+  LastInfoTime.store(0, std::memory_order_relaxed);
   NodeLimit = 0;
   MateLimit = 0;
 }

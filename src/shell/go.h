@@ -24,7 +24,9 @@ inline i64 BattleTime = TimeUnlimited;
 inline i64 OrdinaryTime = TimeUnlimited;
 inline float time_factor = 1.0f;
 inline i64 OwnIncrement = 0;
-inline i64 LastInfoTime = 0;  // elapsed time of the last periodic info line
+// Elapsed time of the last periodic info line; written by the go command and
+// by both threads that print that line.
+inline std::atomic<i64> LastInfoTime{0};
 
 // Standard limits besides the clock: 0 = none.
 inline u64 NodeLimit = 0;  // stop once the total node count reaches it

@@ -1,5 +1,7 @@
 #include "shell/options.h"
 
+#include <strings.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -158,12 +160,12 @@ void set_option(const char* line) {
   const char* value_word = std::strstr(text, "value");
   long n = value_word ? long(value_word - text) - 1 : long(len) - 1;
 
-  // 3. first row whose name begins with those n characters; an empty name
-  // (or "value" first) names no row
+  // 3. first row whose name begins with those n characters, in any case (GUIs
+  // may send names as they like); an empty name (or "value" first) names no row
   const OptionRecord* row = nullptr;
   if (n > 0) {
     for (const OptionRecord* r = OptionTable; r->uci_type != UciEnd; r++) {
-      if (std::strncmp(r->name, text, std::size_t(n)) == 0) {
+      if (strncasecmp(r->name, text, std::size_t(n)) == 0) {
         row = r;
         break;
       }
@@ -195,8 +197,8 @@ void set_option(const char* line) {
     }
     case UciCheck: {  // 7.
       u8& flag = *static_cast<u8*>(row->target);
-      bool is_false = std::strcmp(value, "false") == 0;
-      bool is_true = std::strcmp(value, "true") == 0;
+      bool is_false = strcasecmp(value, "false") == 0;
+      bool is_true = strcasecmp(value, "true") == 0;
       if (is_false || is_true) {
         u8 want = is_true ? 1 : 0;
         if (flag == want) {

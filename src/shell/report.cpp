@@ -116,7 +116,7 @@ void print_bestmove(Position& root) {
   // 1.
   const Move best = RootBestMove;
   if (!best) {
-    print("bestmove NULL\n");
+    print("bestmove 0000\n");  // the protocol's null move: no legal move at the root
     return;
   }
   // 2.
@@ -153,8 +153,12 @@ void print_bestmove(Position& root) {
   }
   // 7.
   unmake(root, best);
+  // no ponder token at all when there is nothing to ponder on
   char b[8], q[8];
-  print("bestmove %s ponder %s\n", move_to_text(best, b), move_to_text(ponder, q));
+  if (ponder)
+    print("bestmove %s ponder %s\n", move_to_text(best, b), move_to_text(ponder, q));
+  else
+    print("bestmove %s\n", move_to_text(best, b));
 }
 
 }  // namespace vornath

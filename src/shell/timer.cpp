@@ -30,16 +30,7 @@ bool extra_limit_reached(int n) {
   return false;
 }
 
-// Reads and dispatches waiting lines; the timer thread is the only reader
-// while the search runs.
-void read_input(Position& root, bool stop_when_timer_off) {
-  while (input_poll()) {
-    read_and_dispatch(root);
-    if (stop_when_timer_off && !TimerOn) return;
-  }
-}
-
-void alternative_time_check(Position& root, int n, i64 t) {
+void alternative_time_check(int n, i64 t) {
   // 5. depth limit
   if (n != 0 && n == MaxDepth) {
     halt_search(n);
@@ -50,7 +41,7 @@ void alternative_time_check(Position& root, int n, i64 t) {
     return;
   }
   // 6. status line
-  if (t - LastInfoTime > 1000000) periodic_info(t);
+  if (t - LastInfoTime.load(std::memory_order_relaxed) > 1000000) periodic_info(t);
   // 7., 8. no time decisions while pondering, in analysis or early on
   if (!DO_PONDER && !Infinite && !(n >= 1 && n <= 7)) {
     // 9. hard limit
@@ -79,7 +70,7 @@ void alternative_time_check(Position& root, int n, i64 t) {
     }
   }
   if (n != 0) return;
-  read_input(root, false);
+  read_search_input();
 }
 
 }  // namespace
@@ -97,7 +88,7 @@ void time_check(Position& root, int n) {
   if (InputBlocked || !SearchRunning) return;
   // 4.
   if (AlternativeTimeUsage) {
-    alternative_time_check(root, n, t);
+    alternative_time_check(n, t);
     return;
   }
   // 5. depth limit, and the node and mate limits
@@ -110,7 +101,7 @@ void time_check(Position& root, int n) {
     return;
   }
   // 6. status line once a second
-  if (t - LastInfoTime > 1000000) periodic_info(t);
+  if (t - LastInfoTime.load(std::memory_order_relaxed) > 1000000) periodic_info(t);
   // 7. pondering and analysis stop only on request; 8. nor do the first iterations
   if (!DO_PONDER && !Infinite && !(n >= 1 && n <= 7)) {
     // 9. hard limit
@@ -130,15 +121,19 @@ void time_check(Position& root, int n) {
   }
   // 11. the iterative-deepening thread never reads input
   if (n != 0) return;
-  read_input(root, true);
+  read_search_input();
 }
 
-void halt_search(int n) {
+void request_halt() {
   StopSearch = true;
   DO_PONDER = false;
   Infinite = false;
   InputBlocked = true;
   HaltWorkers = true;
+}
+
+void halt_search(int n) {
+  request_halt();
   // From the timer: stop the running search. At an iteration end the other
   // threads are idle and the driver returns on HaltWorkers by itself.
   if (n == 0) HaltAll();
@@ -181,12 +176,12 @@ void periodic_info(i64 t) {
   // 2.-5.
   u64 nodes = total_nodes();
   u64 tbhits = total_tb_hits();
-  i64 cpu = process_cpu_time() - CpuBase;
+  i64 cpu = process_cpu_time() - CpuBase.load(std::memory_order_relaxed);
   int hashfull = DoHashFull ? HashFull(u64(t) + nodes + u64(cpu)) : 0;
   i64 ms = t / 1000;
   i64 nps = ms ? i64(nodes / u64(ms)) * 1000 : 0;
   // 6. share of the machine's processors kept busy, per mille
-  double span = double(t - LastInfoTime);
+  double span = double(t - LastInfoTime.load(std::memory_order_relaxed));
   double threads = double(Threads);
   double load =
       span > 0 ? (double(cpu) / (span * threads)) * 1000.0 * (threads / ProcessorCountDouble) : 0.0;
@@ -201,8 +196,8 @@ void periodic_info(i64 t) {
   std::snprintf(line + n, sizeof line - n, " cpuload %d\n", cpuload);
   print("%s", line);
   // 8.
-  CpuBase += cpu;
-  LastInfoTime = t;
+  CpuBase.fetch_add(cpu, std::memory_order_relaxed);
+  LastInfoTime.store(t, std::memory_order_relaxed);
 }
 
 void timer_main() {

@@ -9,8 +9,10 @@
 
 namespace vornath {
 
-inline std::atomic<bool> PonderHit{false};     // a ponderhit arrived during this search
-inline i64 CpuBase = 0;                        // process CPU time at the last status line
+inline std::atomic<bool> PonderHit{false};  // a ponderhit arrived during this search
+// Process CPU time at the last status line; the timer thread and the search
+// thread (at an iteration end) both print that line.
+inline std::atomic<i64> CpuBase{0};
 
 // Iteration 0 from the timer thread, else the iteration just finished (plies).
 // May halt the search, and on the timer thread reads and dispatches input.
@@ -21,6 +23,9 @@ void time_check(Position& root, int iteration);
 void node_limit_check(Position& pos);
 // Stops the search: from the timer thread (iteration 0) it halts every thread.
 void halt_search(int iteration);
+// Sets the halt flags without waiting: the driver and the root searches see
+// them at once, the next time check stops every thread (halt_search(0)).
+void request_halt();
 // The ponderhit command: the pondered search goes on under the clock.
 void ponder_hit();
 // The "info time" status line for elapsed time t (µs).

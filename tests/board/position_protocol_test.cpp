@@ -86,6 +86,16 @@ TEST(PositionProtocol, PerftStandardAndChess960) {
   EXPECT_EQ(n.back(), "Nodes searched: 20");
 }
 
+TEST(PositionProtocol, PerftWithoutAGoodDepthPrintsItsUsage) {
+  EngineProcess engine;
+  reply(engine, {});
+  for (const char* line : {"perft", "perft ", "perft x", "perft 0", "perft -2", "perft 3x",
+                           "perft 2 3", "perft 65", "perft 99999999999"})
+    EXPECT_EQ(reply(engine, {line}), Lines({"usage: perft <depth>, a depth of 1 to 64 plies"}))
+        << line;
+  EXPECT_EQ(reply(engine, {"perft  2 "}).back(), "Nodes searched: 400");
+}
+
 TEST(PositionProtocol, MakeUndoReport) {
   EngineProcess engine;
   reply(engine, {});

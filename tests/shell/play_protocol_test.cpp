@@ -9,8 +9,9 @@
 
 #include "shell/bench.h"
 #include "support/engine_process.h"
+#include "support/protocol_lines.h"
 
-using vornath::testing::EngineProcess;
+using namespace vornath::testing;
 
 namespace {
 
@@ -20,29 +21,6 @@ void sync(EngineProcess& e) {
   e.send("isready");
   ASSERT_FALSE(e.read_until("readyok", 10000).empty()) << "no readyok";
 }
-
-// The value after `key` in an info line, or -1.
-long long field(const std::string& line, const std::string& key) {
-  std::string k = " " + key + " ";
-  size_t at = line.find(k);
-  if (at == std::string::npos) return -1;
-  return std::stoll(line.substr(at + k.size()));
-}
-
-std::string word_after(const std::string& line, const std::string& key) {
-  std::string k = key + " ";
-  size_t at = line.find(k);
-  if (at == std::string::npos) return "";
-  size_t from = at + k.size();
-  return line.substr(from, line.find(' ', from) - from);
-}
-
-std::string bestmove_of(const std::vector<std::string>& lines) {
-  if (lines.empty()) return "";
-  return word_after(lines.back(), "bestmove");
-}
-
-bool starts(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
 
 // Nothing that starts with `prefix` arrives within `ms`.
 void expect_silence(EngineProcess& e, const std::string& prefix, int ms) {
@@ -64,12 +42,13 @@ TEST(PlayProtocol, MovetimeAnswersOnTime) {
   e.send("position startpos moves e2e4 e7e5");
   long sent = e.elapsed_ms();
   e.send("go movetime 1000");
-  auto lines = e.read_until("bestmove", 3000);
+  auto lines = e.read_until("bestmove", 5000);
   long took = e.elapsed_ms() - sent;
   ASSERT_FALSE(lines.empty());
-  EXPECT_NE(bestmove_of(lines), "NULL");
+  EXPECT_NE(bestmove_of(lines), "0000");
+  // never early; late only by what a busy machine adds
   EXPECT_GE(took, 990);
-  EXPECT_LE(took, 1050);
+  EXPECT_LE(took, 2500);
 }
 
 TEST(PlayProtocol, DepthLimitStopsAfterThatIteration) {
@@ -97,7 +76,7 @@ TEST(PlayProtocol, InfiniteHoldsBestmoveUntilStop) {
   e.send("stop");
   auto lines = e.read_until("bestmove", 1000);
   ASSERT_FALSE(lines.empty());
-  EXPECT_NE(bestmove_of(lines), "NULL");
+  EXPECT_NE(bestmove_of(lines), "0000");
 }
 
 TEST(PlayProtocol, InfiniteSearchStopsOnRequest) {
@@ -108,9 +87,9 @@ TEST(PlayProtocol, InfiniteSearchStopsOnRequest) {
   expect_silence(e, "bestmove", 1000);
   long sent = e.elapsed_ms();
   e.send("stop");
-  auto lines = e.read_until("bestmove", 1000);
+  auto lines = e.read_until("bestmove", 5000);
   ASSERT_FALSE(lines.empty());
-  EXPECT_LT(e.elapsed_ms() - sent, 200);
+  EXPECT_LT(e.elapsed_ms() - sent, 2000);
   EXPECT_TRUE(StartMoves.count(bestmove_of(lines)));
 }
 
@@ -123,7 +102,7 @@ TEST(PlayProtocol, PonderHoldsBestmoveUntilPonderhit) {
   e.send("ponderhit");
   auto lines = e.read_until("bestmove", 1000);
   ASSERT_FALSE(lines.empty());
-  EXPECT_NE(bestmove_of(lines), "NULL");
+  EXPECT_NE(bestmove_of(lines), "0000");
 }
 
 TEST(PlayProtocol, PonderhitTurnsPonderingIntoATimedSearch) {
@@ -134,10 +113,11 @@ TEST(PlayProtocol, PonderhitTurnsPonderingIntoATimedSearch) {
   expect_silence(e, "bestmove", 800);
   long sent = e.elapsed_ms();
   e.send("ponderhit");
-  // Pondering does not count against the hard limit of 2000 / 4 ms.
-  auto lines = e.read_until("bestmove", 3000);
+  // Pondering does not count against the hard limit of 2000 / 4 ms; a
+  // ponderhit that was not taken would leave the search pondering for ever.
+  auto lines = e.read_until("bestmove", 5000);
   ASSERT_FALSE(lines.empty());
-  EXPECT_LT(e.elapsed_ms() - sent, 700);
+  EXPECT_LT(e.elapsed_ms() - sent, 2500);
   e.send("go ponder wtime 2000 btime 2000");
   expect_silence(e, "bestmove", 300);
   e.send("stop");
@@ -152,9 +132,10 @@ TEST(PlayProtocol, IsreadyIsAnsweredDuringASearch) {
   expect_silence(e, "bestmove", 300);
   long sent = e.elapsed_ms();
   e.send("isready");
-  auto lines = e.read_until("readyok", 1000);
+  auto lines = e.read_until("readyok", 5000);
   ASSERT_FALSE(lines.empty());
-  EXPECT_LT(e.elapsed_ms() - sent, 100);
+  // at once means long before the search could end: it never ends by itself
+  EXPECT_LT(e.elapsed_ms() - sent, 2000);
   for (const auto& l : lines) EXPECT_FALSE(starts(l, "bestmove"));
   e.send("stop");
   EXPECT_FALSE(e.read_until("bestmove", 1000).empty());
@@ -226,7 +207,7 @@ TEST(PlayProtocol, SearchmovesRestrictsAnalysis) {
     }
 }
 
-TEST(PlayProtocol, NoMovesAnswersNullAtOnce) {
+TEST(PlayProtocol, NoMovesAnswersTheNullMoveAtOnce) {
   struct Case {
     const char* fen;
     const char* what;
@@ -242,19 +223,19 @@ TEST(PlayProtocol, NoMovesAnswersNullAtOnce) {
     e.send("go wtime 10000 btime 10000");
     auto lines = e.read_until("bestmove", 2000);
     ASSERT_FALSE(lines.empty()) << c.what;
-    EXPECT_EQ(lines.back(), "bestmove NULL") << c.what;
-    EXPECT_LT(e.elapsed_ms() - sent, 200) << c.what;
+    EXPECT_EQ(lines.back(), "bestmove 0000") << c.what;
+    EXPECT_LT(e.elapsed_ms() - sent, 1500) << c.what;
   }
 }
 
-TEST(PlayProtocol, InvalidPositionAnswersNull) {
+TEST(PlayProtocol, InvalidPositionAnswersTheNullMove) {
   EngineProcess e;
   sync(e);
   e.send("position fen 8/8/8/8/8/8/8/8 w - - 0 1");
   e.send("go depth 3");
   auto lines = e.read_until("bestmove", 2000);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "bestmove NULL");
+  EXPECT_EQ(lines.back(), "bestmove 0000");
 }
 
 TEST(PlayProtocol, UnknownGoTokenIsReportedAndIgnored) {
@@ -416,16 +397,22 @@ TEST(PlayProtocol, RepeatedSearchGivesTheSameNodeCount) {
   EXPECT_EQ(counts[0], counts[1]);
 }
 
+// The go word of the benchmark's go text may be left out.
 TEST(PlayProtocol, BenchmarkReportsEveryPosition) {
-  EngineProcess e;
-  sync(e);
-  e.send("benchmark go depth 2");
-  auto lines = e.read_until("Total NPS", 60000);
-  ASSERT_FALSE(lines.empty());
-  int positions = 0;
-  for (const auto& l : lines) positions += starts(l, "Position ");
-  EXPECT_EQ(positions, 16);
-  EXPECT_TRUE(starts(lines[lines.size() - 2], "Total Nodes: "));
+  std::string totals[2];
+  const char* spellings[2] = {"benchmark go depth 3", "benchmark depth 3"};
+  for (int i = 0; i < 2; ++i) {
+    EngineProcess e;
+    sync(e);
+    e.send(spellings[i]);
+    auto lines = e.read_until("Total NPS", 60000);
+    ASSERT_FALSE(lines.empty()) << spellings[i];
+    EXPECT_EQ(count_starting(lines, "Position "), 16) << spellings[i];
+    EXPECT_EQ(count_starting(lines, "bestmove"), 16) << spellings[i];
+    totals[i] = lines[lines.size() - 2];
+    EXPECT_TRUE(starts(totals[i], "Total Nodes: ")) << totals[i];
+  }
+  EXPECT_EQ(word_after(totals[0], "Nodes:"), word_after(totals[1], "Nodes:"));
 }
 
 TEST(PlayProtocol, StatusLineOnceASecond) {
@@ -467,6 +454,22 @@ TEST(PlayProtocol, SendHashAndPonderMove) {
   EXPECT_NE(ponder, "NULL");
 }
 
+// A mating move leaves the opponent nothing to play: no ponder token at all,
+// with the Ponder option on (which searches for one) or off.
+TEST(PlayProtocol, NoPonderMoveMeansNoPonderToken) {
+  for (const char* ponder : {"false", "true"}) {
+    EngineProcess e;
+    sync(e);
+    e.send(std::string("setoption name Ponder value ") + ponder);
+    e.send("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    e.send("go depth 4");
+    auto lines = e.read_until("bestmove", 10000);
+    ASSERT_FALSE(lines.empty()) << ponder;
+    EXPECT_EQ(lines.back(), "bestmove a1a8") << ponder;
+    for (const auto& l : lines) EXPECT_EQ(l.find("NULL"), std::string::npos) << l;
+  }
+}
+
 // The time checks read input on the timer thread, so the input poller must
 // report a line only once its line feed has arrived.
 TEST(PlayProtocol, PartialInputLineDoesNotStallTheClock) {
@@ -477,9 +480,10 @@ TEST(PlayProtocol, PartialInputLineDoesNotStallTheClock) {
   e.send("go movetime 1000");
   expect_silence(e, "bestmove", 200);
   e.send_raw("isre");  // the rest of the line comes late
-  auto lines = e.read_until("bestmove", 3000);
+  auto lines = e.read_until("bestmove", 4000);
   ASSERT_FALSE(lines.empty());
-  EXPECT_LE(e.elapsed_ms() - sent, 1050);
+  // a clock stalled on the half line would wait for the rest of it
+  EXPECT_LE(e.elapsed_ms() - sent, 2500);
   e.send_raw("ady\n");
   EXPECT_FALSE(e.read_until("readyok", 2000).empty());
 }

@@ -89,7 +89,8 @@ TEST(SetOption, NamesMatchByPrefixInTableOrder) {
       {"Time value 20", "info string Optional TimeImitateOpponent false"},
       // exactly one blank before "value"
       {"Hash  value 64", "info string Optional unknown: Hash  value 64"},
-      {"multipv value 3", "info string Optional unknown: multipv value 3"},
+      // names match in any case, the shortest prefix included
+      {"multipv value 3", "info string Optional MultiPV 3"},
       {"NoSuchOption value 3", "info string Optional unknown: NoSuchOption value 3"},
       // blanks and tabs around the text do not count
       {"   MultiPV value 7 \t ", "info string Optional MultiPV 7"},
@@ -129,10 +130,24 @@ TEST(SetOption, ChecksTakeTrueOrFalseOnly) {
       {"Ponder value maybe", "info string Optional Ponder false"},
       {"Ponder value true", "info string Optional Ponder true"},
       {"Ponder value true", "info string Optional Ponder allready true"},
-      {"Ponder value TRUE", "info string Optional Ponder true"},
-      {"Ponder value false", "info string Optional Ponder false"},
+      {"Ponder value TRUE", "info string Optional Ponder allready true"},
+      {"Ponder value False", "info string Optional Ponder false"},
       {"Ponder value false", "info string Optional Ponder allready false"},
       {"UCI_Chess960 value true", "info string Optional UCI_Chess960 true"},
+  });
+}
+
+TEST(SetOption, NamesAndCheckValuesIgnoreCase) {
+  run_steps({
+      {"hash value 64", "info string Optional Hash 64"},
+      {"HASH value 64", "info string Optional Hash allready 64"},
+      {"uci_chess960 value TRUE", "info string Optional UCI_Chess960 true"},
+      {"UCI_CHESS960 value tRuE", "info string Optional UCI_Chess960 allready true"},
+      {"Uci_Chess960 value FALSE", "info string Optional UCI_Chess960 false"},
+      {"clear hash", "info string Button Clear Hash pushed, action worked true"},
+      {"sendcurrmove value false", "info string Optional SendCurrmove false"},
+      // the value of a string option keeps its case
+      {"loadonweakprobe value Refrain", "info string Optional LoadOnWeakProbe Refrain"},
   });
 }
 
