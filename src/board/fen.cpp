@@ -123,6 +123,34 @@ bool parse_board_field(u8* board, Word field) {
   return true;
 }
 
+// X-FEN in Chess960: K, Q, k, q name the outermost rook on that side of the
+// king on its back rank; the king and rook files come from the board.
+void read_xfen_files(const Position& pos, int rights) {
+  KingFile = LongRookFile = ShortRookFile = 255;
+  for (const bool white : {true, false}) {
+    if (!(rights & (white ? CastleWK | CastleWQ : CastleBK | CastleBQ))) continue;
+    const int base = white ? 0 : 56;
+    const u8 rook = white ? WR : BR;
+    int king = -1;
+    for (int f = 0; f < 8 && king < 0; f++)
+      if (pos.board[base + f] == (white ? WK : BK)) king = f;
+    if (king < 0) continue;
+    KingFile = u8(king);
+    if (rights & (white ? CastleWK : CastleBK))
+      for (int f = 7; f > king; f--)
+        if (pos.board[base + f] == rook) {
+          ShortRookFile = u8(f);
+          break;
+        }
+    if (rights & (white ? CastleWQ : CastleBQ))
+      for (int f = 0; f < king; f++)
+        if (pos.board[base + f] == rook) {
+          LongRookFile = u8(f);
+          break;
+        }
+  }
+}
+
 // The castling field: a standard letter string or the file-letter form.
 int parse_castling(const Position& pos, Word field) {
   static const char* const names[16] = {"",  "K",  "Q",  "KQ",  "k",  "Kk",  "Qk",  "KQk",
@@ -132,6 +160,7 @@ int parse_castling(const Position& pos, Word field) {
   if (first == 'K' || first == 'Q' || first == 'k' || first == 'q') {
     for (int r = 1; r < 16; r++)
       if (field.is(names[r])) rights = r;
+    if (Chess960 && rights < 16) read_xfen_files(pos, rights);
     return rights;
   }
   rights = 0;

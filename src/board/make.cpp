@@ -323,11 +323,11 @@ template bool king_attacked<true>(const Position&);
 template bool king_attacked<false>(const Position&);
 
 void make_white(Position& pos, Move move) {
-  store_relaxed(pos.nodes, pos.nodes + 1);  // read by the timer thread
+  count_node(pos);
   do_make<true>(pos, move);
 }
 void make_black(Position& pos, Move move) {
-  store_relaxed(pos.nodes, pos.nodes + 1);  // read by the timer thread
+  count_node(pos);
   do_make<false>(pos, move);
 }
 void make(Position& pos, Move move) {

@@ -18,6 +18,21 @@ void castle960(Position& pos, Move move);
 template <bool White>
 void uncastle960(Position& pos, Move move);
 
+// Node budget of a `go nodes` search: a search make or null move that brings
+// a record's count to NodeCheckAt calls NodeCheck (set at start-up), which
+// stops the search at the limit. Without a budget the threshold is never met
+// and the hot path pays one compare.
+inline u64 NodeCheckAt = ~u64(0);
+inline void (*NodeCheck)(Position& pos) = nullptr;
+
+// Adds the node a search make or null move visits.
+inline void count_node(Position& pos) {
+  const u64 n = pos.nodes + 1;
+  store_relaxed(pos.nodes, n);  // read by the timer thread
+  if (n >= load_relaxed(NodeCheckAt)) [[unlikely]]
+    NodeCheck(pos);
+}
+
 // The search's makes: they also add 1 to `nodes`.
 void make_white(Position& pos, Move move);
 void make_black(Position& pos, Move move);

@@ -1,7 +1,5 @@
 #include "board/picker.h"
 
-#include <cassert>
-
 #include "board/fen.h"
 #include "board/movegen.h"
 #include "board/quiet_checks.h"
@@ -76,7 +74,6 @@ Move next_move(Position& pos, Picker& p) {
       while ((m = select_best(p))) {
         if (same_move(m, u32(p.hash_move))) continue;
         if ((m & CaptureClassBits) || see_ok<White>(pos, m)) return m;
-        assert(p.bad_count < BadCaptureSize - 1);
         p.bad_captures[p.bad_count++] = m;
       }
       p.phase = 3;

@@ -9,9 +9,9 @@
 
 namespace vornath {
 
-// Only captures whose attacker is worth more than the victim are deferred, and
-// no position holds more than about a hundred of those.
-constexpr int BadCaptureSize = 128;
+// The deferred captures come from one capture list, so they can never be more
+// than that list holds, in any build.
+constexpr int BadCaptureSize = MoveListSize;
 
 // Start phases.
 constexpr int PickFull = 0;

@@ -274,9 +274,15 @@ void free_slab() {
 }
 
 void init_slab(int megabytes) {
-  free_slab();
+  // The new block first: when it cannot be had the tables stay where they are.
   std::size_t size = std::size_t(megabytes) << 20;
-  AllocTable(&SlabBlock, 64, size, SlabRecord, "SLAB");
+  void* block = nullptr;
+  AllocRecord record;
+  AllocTable(&block, 64, size, record, "SLAB");
+  if (!block && SlabBlock) return;
+  free_slab();
+  SlabBlock = block;
+  SlabRecord = record;
   if (SlabBlock) {
     std::memset(SlabBlock, 0, size);  // tables whose builder has not run read as zero
     SlabSize = size;

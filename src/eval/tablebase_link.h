@@ -1,6 +1,5 @@
 // What the evaluation needs from the tablebase layer: its flags and the
-// bitbase probe. Until a tablebase layer is linked in, placeholders report
-// that no table is loaded.
+// bitbase probe.
 #pragma once
 
 #include "board/position.h"

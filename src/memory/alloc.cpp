@@ -8,6 +8,7 @@ namespace vornath {
 
 void AllocTable(void** slot, std::size_t alignment, std::size_t size, AllocRecord& record,
                 const char* name) {
+  record.Reserve = 0;
   if (TryLargePages) {
     std::size_t mapped = 0;
     if (void* p = huge_pages_alloc(size, &mapped)) {
@@ -25,7 +26,9 @@ void AllocTable(void** slot, std::size_t alignment, std::size_t size, AllocRecor
 
 void FreeTable(void* ptr, AllocRecord& record) {
   if (!ptr) return;
-  if (record.UsesLargePages)
+  if (record.Reserve)
+    record.Reserve = 0;
+  else if (record.UsesLargePages)
     huge_pages_free(ptr, record.size);
   else
     aligned_heap_free(ptr);

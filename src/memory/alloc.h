@@ -10,6 +10,7 @@ namespace vornath {
 struct AllocRecord {
   std::size_t size = 0;  // bytes to release (the mapped length for huge pages)
   u8 UsesLargePages = 0;
+  u8 Reserve = 0;  // a table's static reserve block: nothing to release
 };
 
 // Puts a block of `size` bytes aligned to `alignment` into *slot (null on failure).

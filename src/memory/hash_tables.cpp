@@ -1,11 +1,11 @@
 // Sizing, allocation, clearing and release of the hash tables.
-#include <cstdlib>
+#include "memory/hash_tables.h"
+
 #include <cstring>
 
 #include "base/print.h"
 #include "base/settings.h"
 #include "board/tables.h"
-#include "memory/hash_tables.h"
 #include "memory/tables.h"
 #include "search/tt.h"
 
@@ -23,12 +23,22 @@ bool PrivilegeEnabled = false;
 inline i64 clamp(i64 v, i64 lo, i64 hi) { return v < lo ? lo : v > hi ? hi : v; }
 inline u64 round_down_pow2(u64 v) { return u64(1) << floor_log2(v); }
 
+// Blocks of each table's smallest size, used when the system refuses even
+// that: a value too big for the machine must not cost the engine its tables.
+// Zero-filled data, so they take no memory until used.
+alignas(128) u8 HashReserve[MB];
+alignas(64) u8 PvHashReserve[MB];
+alignas(64) u8 PawnHashReserve[MB];
+alignas(64) u8 EvalHashReserve[KB];
+alignas(64) u8 WdlHashReserve[MB];
+
 // Takes a block for `bytes` of entries (the block is at least `min_block` when
 // large pages are tried). A refused request is retried at half the size down
-// to `min_bytes`, so a table is never left without memory; returns the bytes
-// of entries the block holds.
+// to `min_bytes`, then the table's reserve of `min_bytes` is taken, so a table
+// is never left without memory; returns the bytes of entries the block holds.
 u64 allocate(void** slot, std::size_t alignment, u64 bytes, u64 min_bytes, u64 min_block,
-             AllocRecord& record, const char* name) {
+             AllocRecord& record, const char* name, u8* reserve) {
+  const u64 asked = bytes;
   for (;;) {
     u64 block = bytes;
     if (TryLargePages && block < min_block) block = min_block;
@@ -37,8 +47,13 @@ u64 allocate(void** slot, std::size_t alignment, u64 bytes, u64 min_bytes, u64 m
     if (bytes <= min_bytes) break;
     bytes /= 2;
   }
-  print("info string %s allocation failed\n", name);
-  std::exit(1);
+  print("info string %s: no memory for %llu KB, using its %llu KB reserve\n", name,
+        (unsigned long long)(asked / KB), (unsigned long long)(min_bytes / KB));
+  *slot = reserve;
+  record.size = 0;
+  record.UsesLargePages = 0;
+  record.Reserve = 1;
+  return min_bytes;
 }
 
 }  // namespace
@@ -81,7 +96,7 @@ i32 ResizeHash() {
   }
   // 4. Allocate and clear.
   void* block = nullptr;
-  bytes = allocate(&block, 128, bytes, MB, 0, HashRecord, "Hash");
+  bytes = allocate(&block, 128, bytes, MB, 0, HashRecord, "Hash", HashReserve);
   HashEntries = bytes / sizeof(HashEntry);
   HashMask = HashEntries - BucketSize;
   HashTable = static_cast<HashEntry*>(block);
@@ -102,7 +117,7 @@ i32 ResizePawnHash() {
   u64 bytes = round_down_pow2(u64(size)) * MB;
   FreeTable(PawnHashTable, PawnHashRecord);
   PawnHashTable = nullptr;
-  bytes = allocate(&PawnHashTable, 64, bytes, MB, 0, PawnHashRecord, "PawnsHash");
+  bytes = allocate(&PawnHashTable, 64, bytes, MB, 0, PawnHashRecord, "PawnsHash", PawnHashReserve);
   PawnHashEntries = bytes / PawnEntrySize;
   PawnHashMask = PawnHashEntries - 1;
   PawnHashMB = i32(bytes / MB);
@@ -115,7 +130,7 @@ i32 ResizePvHash(i32 megabytes) {
   FreeTable(PvHashTable, PvHashRecord);
   PvHashTable = nullptr;
   void* block = nullptr;
-  bytes = allocate(&block, 64, bytes, MB, 0, PvHashRecord, "PVHash");
+  bytes = allocate(&block, 64, bytes, MB, 0, PvHashRecord, "PVHash", PvHashReserve);
   PvHashEntries = bytes / sizeof(PvHashEntry);
   PvHashMask = PvHashEntries - BucketSize;
   PvHashTable = static_cast<PvHashEntry*>(block);
@@ -129,7 +144,8 @@ i32 ResizeEvalHash(i32 kilobytes) {
   FreeTable(EvalHashTable, EvalHashRecord);
   EvalHashTable = nullptr;
   void* block = nullptr;
-  bytes = allocate(&block, 64, bytes, KB, LargePageMinimum, EvalHashRecord, "EvalHash");
+  bytes = allocate(&block, 64, bytes, KB, LargePageMinimum, EvalHashRecord, "EvalHash",
+                   EvalHashReserve);
   EvalHashEntries = bytes / EvalEntrySize;
   EvalHashMask = EvalHashEntries - 1;
   EvalHashTable = static_cast<u64*>(block);
@@ -143,7 +159,8 @@ i32 ResizeWdlHash(i32 megabytes) {
   FreeTable(WdlHashTable, WdlHashRecord);
   WdlHashTable = nullptr;
   void* block = nullptr;
-  bytes = allocate(&block, 64, bytes, MB, LargePageMinimum, WdlHashRecord, "WdlHash");
+  bytes =
+      allocate(&block, 64, bytes, MB, LargePageMinimum, WdlHashRecord, "WdlHash", WdlHashReserve);
   WdlHashEntries = bytes / WdlEntrySize;
   WdlHashMask = WdlHashEntries - 1;
   WdlHashTable = static_cast<u64*>(block);

@@ -192,7 +192,7 @@ inline void store_exact(const Position& pos, u64 key, Move m, int depth, int val
 // Pushes a record for the side to move passing.
 template <bool White>
 inline void make_null(Position& pos) {
-  store_relaxed(pos.nodes, pos.nodes + 1);  // read by the timer thread
+  count_node(pos);
   PlyState* s = pos.cur;
   s->material_flags_saved = s->material_flags;
   PlyState* n = s + 1;

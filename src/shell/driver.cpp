@@ -113,8 +113,10 @@ bool build_root_list(Position& pos) {
     int v = in_check ? SearchExcludeCheck<White>(pos, bound, PreviousDepth - 6, exact_move)
                      : SearchExclude<White>(pos, bound, PreviousDepth - 6, exact_move);
     if (v < bound) return false;
-    InstantMoveAllowed = true;
   }
+  // A normal search: the next one may play from the hash again, so instant
+  // moves alternate and never follow each other.
+  InstantMoveAllowed = true;
   // 4. the tablebases' verdict on the root
   RootTablebaseDraw = false;
   bool root_probed = false;
@@ -336,6 +338,7 @@ void search_driver(Position& root) {
     EasyMove = false;
     SearchRunning = true;
     BeginSearch(root);
+    store_relaxed(NodeCheckAt, NodeLimit ? NodeLimit : ~u64(0));
     // 8.
     Position& pos = Pool[0][0];
     bool analysis = AnalysisMode || AlwaysAnalyze;
@@ -348,6 +351,7 @@ void search_driver(Position& root) {
     lock_enter(TimerLock);
     TimerOn = false;
     lock_leave(TimerLock);
+    store_relaxed(NodeCheckAt, ~u64(0));
     PreviousDepth = RootDepth;
     SearchRunning = false;
     pv_info_line(pos, tick() - StartTime, -32767, RootScore, 32767);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "board/fen.h"
+#include "board/make.h"
 #include "board/movegen.h"
 #include "board/tables.h"
 #include "eval/pawns.h"
@@ -11,6 +12,7 @@
 #include "shell/driver.h"
 #include "shell/flags.h"
 #include "shell/options.h"
+#include "shell/timer.h"
 #include "shell/uci.h"
 #include "smp/threads.h"
 #include "tablebase/tablebase.h"
@@ -64,6 +66,7 @@ void startup() {
 
   // 7.
   InitThreads();
+  NodeCheck = node_limit_check;
 
   // 8.
   WhiteBishopPair = BlackBishopPair = 45;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/print.h"
+#include "board/make.h"
 #include "platform/clock.h"
 #include "search/tt.h"
 #include "shell/commands.h"
@@ -19,9 +20,9 @@ namespace vornath {
 
 namespace {
 
-// Limits a GUI may give besides the clock: a node budget and a mate search.
+// A mate search, a limit a GUI may give besides the clock (the node limit is
+// tested where the nodes are counted, node_limit_check).
 bool extra_limit_reached(int n) {
-  if (NodeLimit && total_nodes() >= NodeLimit) return true;
   if (n != 0 && MateLimit) {
     int s = RootScore;
     if (s > MateReport && (30064 - s) / 128 <= MateLimit) return true;
@@ -141,6 +142,27 @@ void halt_search(int n) {
   // From the timer: stop the running search. At an iteration end the other
   // threads are idle and the driver returns on HaltWorkers by itself.
   if (n == 0) HaltAll();
+}
+
+void node_limit_check(Position& pos) {
+  const u64 total = total_nodes();
+  // Not before the root has a move to play: look again at the next node.
+  if (RootBestMove == 0) {
+    store_relaxed(NodeCheckAt, pos.nodes + 1);
+    return;
+  }
+  if (total < NodeLimit) {
+    // Other threads count the rest: look again after this record's share of it.
+    const u64 share = (NodeLimit - total) / u64(std::max(1, int(ThreadCount)));
+    store_relaxed(NodeCheckAt, pos.nodes + std::max<u64>(1, share));
+    return;
+  }
+  store_relaxed(NodeCheckAt, ~u64(0));
+  // The flags of a halt, and every record stopped now: the search thread
+  // cannot wait for the driver as a halt from the timer does.
+  halt_search(1);
+  for (auto& thread : Pool)
+    for (Position& p : thread) store_relaxed(p.stop, u8(1));
 }
 
 void ponder_hit() {

@@ -15,6 +15,10 @@ inline i64 CpuBase = 0;                        // process CPU time at the last s
 // Iteration 0 from the timer thread, else the iteration just finished (plies).
 // May halt the search, and on the timer thread reads and dispatches input.
 void time_check(Position& root, int iteration);
+// The node limit of `go nodes`, tested where the search counts its nodes
+// (NodeCheck of board/make.h): stops every record once the count summed over
+// the threads reaches NodeLimit.
+void node_limit_check(Position& pos);
 // Stops the search: from the timer thread (iteration 0) it halts every thread.
 void halt_search(int iteration);
 // The ponderhit command: the pondered search goes on under the clock.

@@ -215,9 +215,19 @@ TEST(Fen, Chess960CastlingField) {
   EXPECT_EQ(KingFile, 4);
   EXPECT_EQ(ShortRookFile, 7);
   EXPECT_EQ(LongRookFile, 0);
-  // "KQkq" keeps the files of the last file-letter field
+  // "KQkq" (X-FEN) reads the files from the board, not from an earlier field
+  run(*b, "fen 1r2k1r1/8/8/8/8/8/8/1R2K1R1 w Gg - 0 1", true);
   EXPECT_EQ(run(*b, "fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", true), "");
+  EXPECT_TRUE(PositionValid);
   EXPECT_EQ(KingFile, 4);
+  EXPECT_EQ(ShortRookFile, 7);
+  EXPECT_EQ(LongRookFile, 0);
+  // the outermost rook, and a right without a rook on its side is refused
+  run(*b, "fen 4k3/8/8/8/8/8/8/1R2K1RR w K - 0 1", true);
+  EXPECT_TRUE(PositionValid);
+  EXPECT_EQ(ShortRookFile, 7);
+  EXPECT_NE(run(*b, "fen 4k3/8/8/8/8/8/8/4K1R1 w Q - 0 1", true), "");
+  EXPECT_FALSE(PositionValid);
   // letters that name no rook add nothing; "-" resets the files
   run(*b, "fen 1r2k1r1/8/8/8/8/8/8/1R2K1R1 w GBgbHA - 0 1", true);
   EXPECT_EQ(b->pos.cur->castling, 15);

@@ -63,6 +63,8 @@ std::vector<std::pair<std::string, bool>> varied_fens() {
       "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1",
       "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
       "4r1k1/1q3ppp/8/3n4/2B5/1Q3N2/5PPP/4R1K1 w - - 0 1",
+      // a crowd of queens before defended pawns: most captures are deferred
+      "rnbqkbnr/8/pppppppp/8/QQQQQQQQ/8/8/4K3 w - - 0 1",
   };
   for (const char* f : extra) out.push_back({f, false});
   return out;

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 using namespace vornath;
@@ -120,9 +119,13 @@ void look_ahead(Check& c, const KpkRounds& r) {
 
 }  // namespace
 
+// The table as start-up builds it, checked entry by entry; the rounds come
+// from a second analysis into a scratch table.
 TEST(Kpk, EveryEntryAgreesWithOnePlyLookAhead) {
+  init_kpk();
   auto rounds = std::make_unique<KpkRounds>();
-  const int n = generate_kpk(KpkTable, rounds.get());
+  static u8 scratch[2][KpkBytes];
+  const int n = generate_kpk(scratch, rounds.get());
   long won[2] = {0, 0}, legal_count[2] = {0, 0};
   for (int stm = 0; stm < 2; ++stm)
     for (int wk = 0; wk < 64; ++wk)
@@ -183,8 +186,9 @@ TEST(Kpk, FileMirrorSymmetry) {
           ASSERT_EQ(kpk_win(stm, wk, bk, p), kpk_win(stm, wk ^ 7, bk ^ 7, p ^ 7));
 }
 
+// A timing, not a check: runs only when VORNATH_BENCH is set.
 TEST(Kpk, BuildTime) {
-  init_kpk();
+  if (!std::getenv("VORNATH_BENCH")) GTEST_SKIP() << "set VORNATH_BENCH to measure";
   static u8 table[2][KpkBytes];
   const auto start = std::chrono::steady_clock::now();
   generate_kpk(table);
@@ -192,5 +196,4 @@ TEST(Kpk, BuildTime) {
                       std::chrono::steady_clock::now() - start)
                       .count();
   std::printf("KPK tables: %lld us\n", (long long)us);
-  EXPECT_EQ(std::memcmp(table, KpkTable, sizeof table), 0);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <vector>
 
 #include "shell/options.h"
@@ -275,7 +276,10 @@ TEST(Material, ScaleFactors) {
   }
 }
 
+// A timing, not a check (SignatureTable checks the entries): runs only when
+// VORNATH_BENCH is set.
 TEST(Material, BuildTime) {
+  if (!std::getenv("VORNATH_BENCH")) GTEST_SKIP() << "set VORNATH_BENCH to measure";
   std::vector<u32> t(MaterialEntries);
   const auto start = std::chrono::steady_clock::now();
   fill_material_table(t.data());

@@ -1,10 +1,11 @@
+#include "memory/hash_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
 #include "board/tables.h"
-#include "memory/hash_tables.h"
 #include "memory/tables.h"
 #include "platform/memory.h"
 #include "search/tt.h"
@@ -154,6 +155,38 @@ TEST_F(HashTables, RefusedAllocationsRetryAtHalfTheSize) {
   PawnsHash = 512;
   EXPECT_EQ(ResizePawnHash(), 8);
   EXPECT_EQ(PawnHashEntries, 8 * MB / 32);
+}
+
+// Even the smallest size refused: each table takes its reserve, says so in one
+// line, and the engine goes on with usable tables (the old slab kept).
+TEST_F(HashTables, NoMemoryAtAllLeavesTheReserveTables) {
+  init_slab(4);  // the tables a start-up builds
+  ResizePvHash(2);
+  TryLargePages = 0;
+  PawnsHashOneEighth = 0;
+  PawnsHash = 16;
+  AllocationCeiling = MB / 2;
+  Hash = 256;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(ResizeHash(), 1);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out,
+            "info string Hash: no memory for 262144 KB, using its 1024 KB reserve\n"
+            "info string PawnsHash: no memory for 16384 KB, using its 1024 KB reserve\n"
+            "info string PVHash: no memory for 2048 KB, using its 1024 KB reserve\n");
+  EXPECT_EQ(Hash, 1);
+  EXPECT_EQ(HashEntries, MB / 16);
+  ASSERT_NE(HashTable, nullptr);
+  HashTable[HashEntries - 1].age = 1;
+  EXPECT_EQ(PawnHashMB, 1);
+  EXPECT_EQ(PvHashMB, 1);
+  ASSERT_NE(RookAttackTable, nullptr);  // the slab could not be re-made and stayed
+  EXPECT_EQ(rook_attacks(A1, 0), (FileA | Rank1) & ~square_bb(A1));
+  // the reserve is never released; memory again gives a real table
+  AllocationCeiling = ~std::size_t(0);
+  Hash = 256;
+  EXPECT_EQ(ResizeHash(), 256);
+  EXPECT_EQ(HashRecord.Reserve, 0);
 }
 
 TEST_F(HashTables, FreeReleasesAndNullsOnce) {

@@ -73,13 +73,6 @@ const TacticCase Tactics[] = {
 
 class TacticTable : public ::testing::TestWithParam<TacticCase> {};
 
-// Material values come from the material table; without it the gains are invisible.
-bool material_counts() {
-  SearchBoard b;
-  b.set("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
-  return b.pos.cur->eval > 500;
-}
-
 TEST_P(TacticTable, FindsTheWinningMove) {
   const TacticCase& c = GetParam();
   clear_all_tables();
@@ -87,9 +80,7 @@ TEST_P(TacticTable, FindsTheWinningMove) {
   b.set(c.fen);
   const int v = b.deepen(8);
   EXPECT_EQ(move_text(b.next_move()), c.best) << c.fen;
-  if (material_counts()) {
-    EXPECT_GE(v, c.at_least) << c.fen;
-  }
+  EXPECT_GE(v, c.at_least) << c.fen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Search, TacticTable, ::testing::ValuesIn(Tactics), case_name<TacticCase>);

@@ -59,7 +59,7 @@ TEST(CommandLoop, FirstReadyokComesQuickly) {
 }
 
 TEST(CommandLoop, ResidentMemoryStaysSmallWithDefaults) {
-  // Meaningful once the hash tables and the slab are really allocated.
+  // Hash tables and slab at their defaults: well under 100 MB resident.
   EngineProcess engine;
   sync(engine);
   long kb = engine.resident_kb();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/bench.h"
 #include "support/engine_process.h"
 
 using vornath::testing::EngineProcess;
@@ -289,16 +290,44 @@ TEST(PlayProtocol, MateScoresAreInMoves) {
   }
 }
 
-TEST(PlayProtocol, NodeLimitStopsNearIt) {
+// The search stops itself at the node limit: within a few nodes of it, and
+// with one thread the same count and move in every run.
+TEST(PlayProtocol, NodeLimitIsExactAndRepeatable) {
+  struct Result {
+    long long nodes;
+    std::string move;
+  };
+  auto run = [](const char* fen, long long limit) {
+    EngineProcess e;
+    sync(e);
+    e.send(std::string("position fen ") + fen);
+    e.send("go nodes " + std::to_string(limit));
+    auto lines = e.read_until("bestmove", 20000);
+    if (lines.size() < 2) return Result{-1, ""};
+    return Result{field(lines[lines.size() - 2], "nodes"), bestmove_of(lines)};
+  };
+  const long long limit = 20000;
+  for (int i = 0; i < 10; ++i) {
+    const char* fen = vornath::BenchmarkPositions[i];
+    SCOPED_TRACE(fen);
+    const Result first = run(fen, limit), second = run(fen, limit);
+    EXPECT_GE(first.nodes, limit);
+    EXPECT_LE(first.nodes, limit + limit / 100);
+    EXPECT_EQ(second.nodes, first.nodes);
+    EXPECT_EQ(second.move, first.move);
+  }
+}
+
+// A limit spent before the first root move is searched still plays a move.
+TEST(PlayProtocol, TinyNodeLimitStillPlaysAMove) {
   EngineProcess e;
   sync(e);
-  e.send("position startpos");
-  e.send("go nodes 20000");
-  auto lines = e.read_until("bestmove", 20000);
-  ASSERT_GE(lines.size(), 2u);
-  long long nodes = field(lines[lines.size() - 2], "nodes");
-  EXPECT_GE(nodes, 20000);
-  EXPECT_LE(nodes, 40000);
+  for (const char* limit : {"1", "5"}) {
+    e.send("position startpos");
+    e.send(std::string("go nodes ") + limit);
+    auto lines = e.read_until("bestmove", 10000);
+    EXPECT_EQ(StartMoves.count(bestmove_of(lines)), 1u) << limit << ": " << bestmove_of(lines);
+  }
 }
 
 TEST(PlayProtocol, OutputDelaySilencesEarlyLines) {
@@ -332,6 +361,43 @@ TEST(PlayProtocol, Chess960CastlingIsKingTakesRook) {
   ASSERT_FALSE(lines.empty());
   std::string best = bestmove_of(lines);
   EXPECT_TRUE(best == "e1h1" || best == "e1a1") << best;
+}
+
+// GUIs send Chess960 positions in X-FEN: K, Q, k, q for the outermost rooks.
+// Such a position searches exactly like its file-letter spelling.
+TEST(PlayProtocol, Chess960XfenPlaysLikeFileLetters) {
+  const struct {
+    const char *letters, *xfen;
+  } cases[] = {
+      {"bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w GEge - 0 1",
+       "bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w KQkq - 0 1"},
+      {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9",
+       "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9"},
+  };
+  // The last info line from "nodes" on, without the clock figures, and the bestmove.
+  auto search = [](EngineProcess& e, const std::string& position) {
+    e.send("ucinewgame");
+    e.send(position);
+    e.send("go depth 7");
+    auto lines = e.read_until("bestmove", 30000);
+    if (lines.size() < 2) return std::string("no answer");
+    const std::string& info = lines[lines.size() - 2];
+    std::string nodes = word_after(info, " nodes");
+    return nodes + info.substr(info.find(" score ")) + " / " + lines.back();
+  };
+  EngineProcess e;
+  sync(e);
+  e.send("setoption name UCI_Chess960 value true");
+  for (const auto& c : cases) {
+    const std::string a = search(e, std::string("position fen ") + c.letters);
+    EXPECT_EQ(search(e, std::string("position fen ") + c.xfen), a);
+    EXPECT_EQ(a.find("NULL"), std::string::npos) << a;
+  }
+  // the standard array, castling with its corner rooks
+  const std::string start = search(e, "position startpos");
+  EXPECT_EQ(search(e, "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1"),
+            start);
+  EXPECT_EQ(start.find("NULL"), std::string::npos) << start;
 }
 
 TEST(PlayProtocol, RepeatedSearchGivesTheSameNodeCount) {

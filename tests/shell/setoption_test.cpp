@@ -44,7 +44,7 @@ void run_steps(const std::vector<Step>& steps) {
 }  // namespace
 
 TEST(SetOption, SameValueTwiceAnswersAllready) {
-  // The memory code's ResizeHash reports 64 for 64 MB, as does the placeholder.
+  // ResizeHash reports the 64 MB it took.
   run_steps({
       {"Hash value 64", "info string Optional Hash 64"},
       {"Hash value 64", "info string Optional Hash allready 64"},
@@ -97,13 +97,12 @@ TEST(SetOption, NamesMatchByPrefixInTableOrder) {
 }
 
 TEST(SetOption, PawnsPrefixSetsPawnsHash) {
-  EngineProcess engine;
-  std::string reply = option_reply(engine, "Pawns value 8");
-  // 8 with the placeholder; the size in use (4, one eighth of Hash) once the
-  // pawn hash allocator lands
-  EXPECT_TRUE(reply == "info string Optional PawnsHash 8" ||
-              reply == "info string Optional PawnsHash 4")
-      << reply;
+  run_steps({
+      // the reply shows the size in use: one eighth of the 32 MB Hash
+      {"Pawns value 8", "info string Optional PawnsHash 4"},
+      {"PawnsHashOneEighth value false", "info string Optional PawnsHashOneEighth false"},
+      {"Pawns value 16", "info string Optional PawnsHash 16"},
+  });
 }
 
 TEST(SetOption, EmptyNamesAndValueFirstAreUnknown) {

@@ -173,7 +173,7 @@ TEST_F(BestMoveTest, MainLineOfAWin) {
 }
 
 TEST_F(BestMoveTest, MainLineOfALossRunsToMate) {
-  register_omni("7k/6P1/8/8/8/8/8/K7 b 4\n6Q1/7k/8/8/8/8/8/K7 b 5\ndefault w 1\ndefault b 3\n");
+  register_omni("7k/6P1/8/8/8/8/8/K7 b 4\n6Q1/7k/8/8/8/8/8/K7 b 4\ndefault w 1\ndefault b 3\n");
   set(PawnCheck);
   ::testing::internal::CaptureStdout();
   mainline_command(tp.pos);
@@ -183,6 +183,39 @@ TEST_F(BestMoveTest, MainLineOfALossRunsToMate) {
   // one more white move, then the line ends at the mate
   EXPECT_EQ(out.size(), prefix.size() + 5 + 1) << out;
   EXPECT_EQ(out.back(), '\n');
+}
+
+// Tables that contradict themselves: the walk stops and says why, instead of
+// following them to the end of the stack.
+TEST_F(BestMoveTest, MainLineStopsWhereTheTablesContradictThemselves) {
+  const struct {
+    const char *name, *table, *fen, *out;
+  } cases[] = {
+      {"every loss is mate in 2, for ever", "default w 1\ndefault b 5\n", MateInOne,
+       "mainline (W): b1a1 h8g8 \n"
+       "info string main line stopped after 2 moves: the distance does not fall by one\n"},
+      // The white king steps to f8 and back, the black king to h7 and back,
+      // with distances that fall as they should until the start comes again.
+      {"the kings shuffle",
+       "5K1k/8/8/8/8/8/P7/8 b 5\n8/5K1k/8/8/8/8/P7/8 b 4\n8/5K2/7k/8/8/P7/8/8 b 3\n"
+       "default w 1\ndefault b 20\n",
+       "7k/5K2/8/8/8/8/P7/8 w - - 0 1",
+       "mainline (W): f7f8 h8h7 f8f7 h7h8 \n"
+       "info string main line stopped after 4 moves: the position repeats\n"},
+      // Black's only move leads to a draw with the queen still on the board.
+      {"a lost line runs into a draw",
+       "default w 1\ndefault b 5\n6k1/8/6K1/8/8/8/8/Q7 w 2\n6k1/8/6K1/8/8/8/Q7/8 b 2\n", MateInOne,
+       "mainline (W): b1a1 h8g8 \n"
+       "info string main line stopped after 2 moves: the result changes\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    register_omni(c.table);
+    set(c.fen);
+    ::testing::internal::CaptureStdout();
+    mainline_command(tp.pos);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.out);
+  }
 }
 
 TEST_F(BestMoveTest, MainLineOfADrawIsOneMoveWhateverTheStackHeld) {
