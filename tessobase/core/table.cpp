@@ -55,9 +55,12 @@ bool load_block(const Table& t, std::uint32_t block, std::uint8_t* out, std::vec
   return !ZSTD_isError(n) && n == expected;
 }
 
+// Each thread's decompression context and read buffer, made on its first miss
+// at their full size, so later probes allocate nothing.
 struct ThreadScratch {
   ZSTD_DCtx* context = ZSTD_createDCtx();
   std::vector<char> staging;
+  ThreadScratch() { staging.reserve(ZSTD_compressBound(BlockEntries)); }
   ~ThreadScratch() { ZSTD_freeDCtx(context); }
 };
 

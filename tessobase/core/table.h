@@ -10,7 +10,8 @@
 // threads. A BlockCache is shared too: every slot has its own lock, so
 // concurrent probes of different blocks do not wait on each other, and a
 // probe holds a slot's lock only while it copies one entry out or fills the
-// slot. Nothing is allocated while probing.
+// slot. A thread's first miss makes its decompression context; after that
+// probing allocates nothing.
 #pragma once
 
 #include <cstdint>

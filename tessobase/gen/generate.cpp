@@ -1,11 +1,9 @@
 #include "generate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <thread>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 
 #include "core/format.h"
 #include "rules.h"
@@ -91,7 +89,7 @@ struct Generation {
   }
 
   // Longest loss among the moves that leave the ending; -1 when none.
-  int outside_loss(const FrameBoard& b) {
+  int outside_loss(const FrameBoard& b, std::string& absent) {
     FrameMove moves[MaxFrameMoves];
     const int n = legal_moves(b, moves);
     int longest = -1;
@@ -99,7 +97,7 @@ struct Generation {
       if (moves[k].captured < 0 && !moves[k].promotion) continue;
       FrameBoard after;
       play(b, moves[k], after);
-      const unsigned raw = outside(after, missing);
+      const unsigned raw = outside(after, absent);
       if (raw >= DistancePlies) longest = std::max(longest, int(raw - DistancePlies) + 1);
     }
     return longest;
@@ -228,7 +226,6 @@ bool generate(const Ending& e, const Known& known, int threads, Values& out, Gen
   stats = GenerationStats{};
   stats.bytes = 4 * e.size;
 
-  const auto t0 = std::chrono::steady_clock::now();
   // 1. First pass, split over the threads; each collects its own outside results.
   threads = std::max(1, threads);
   for (int side = 0; side < 2; ++side) {
@@ -256,13 +253,10 @@ bool generate(const Ending& e, const Known& known, int threads, Values& out, Gen
     return false;
   }
 
-  const auto t1 = std::chrono::steady_clock::now();
-  if (std::getenv("TESSO_TIMING")) std::fprintf(stderr, "%s first pass %.2f\n", e.name, std::chrono::duration<double>(t1 - t0).count());
   // 2. Level by level in plies: a position lost in L makes its predecessors
   // won in L + 1; a position won in L takes one move from its predecessors'
   // counters, and one whose counter runs out is lost.
   std::vector<std::uint32_t> current[2], next[2];
-  std::uint64_t list[MaxFrameMoves * 2];
   for (unsigned level = 0;; ++level) {
     bool pending = false;
     for (int side = 0; side < 2; ++side) {
@@ -285,31 +279,67 @@ bool generate(const Ending& e, const Known& known, int threads, Values& out, Gen
     for (int side = 0; side < 2; ++side) {
       const int other = 1 - side;
       std::vector<std::uint8_t>& state = out.side[other];
-      for (std::uint32_t index : current[side]) {
-        const int n = g.predecessors(side, index, list);
-        for (int k = 0; k < n; ++k) {
-          const std::uint64_t j = list[k];
-          if (state[j] != DistanceDraw) continue;
-          if (level % 2 == 0) {
-            state[j] = std::uint8_t(DistancePlies + level + 1);
-            next[other].push_back(std::uint32_t(j));
-            continue;
-          }
-          std::uint8_t& c = g.counter[other][j];
-          if (c == CannotLose || --c != 0) continue;
-          FramePosition p;
-          position_of(e, j, p);
-          p.white_to_move = other == 0;
-          FrameBoard b;
-          set_board(e, p, b);
-          const unsigned plies = unsigned(std::max(int(level), g.outside_loss(b) - 1)) + 1;
-          if (plies == level + 1) {
-            state[j] = std::uint8_t(DistancePlies + plies);
-            next[other].push_back(std::uint32_t(j));
-          } else {
-            g.schedule(other, plies, j);
+      std::vector<std::uint8_t>& counter = g.counter[other];
+      // The level's positions are shared out to the threads; an entry is
+      // claimed by exchanging its state or by taking its counter to zero, so
+      // each is resolved by one thread.
+      struct Share {
+        std::vector<std::uint32_t> next;
+        std::vector<std::pair<unsigned, std::uint32_t>> later;
+        std::string absent;
+      };
+      const std::vector<std::uint32_t>& work = current[side];
+      const int parts = work.size() < 65536 ? 1 : threads;
+      std::vector<Share> shares(static_cast<std::size_t>(parts));
+      auto run = [&](int part) {
+        Share& mine = shares[std::size_t(part)];
+        std::uint64_t list[MaxFrameMoves * 2];
+        const std::size_t from = work.size() * std::size_t(part) / std::size_t(parts);
+        const std::size_t to = work.size() * std::size_t(part + 1) / std::size_t(parts);
+        for (std::size_t w = from; w < to; ++w) {
+          const int n = g.predecessors(side, work[w], list);
+          for (int k = 0; k < n; ++k) {
+            const std::uint64_t j = list[k];
+            std::atomic_ref<std::uint8_t> entry(state[j]);
+            if (entry.load(std::memory_order_relaxed) != DistanceDraw) continue;
+            if (level % 2 == 0) {
+              std::uint8_t unresolved = DistanceDraw;
+              if (entry.compare_exchange_strong(unresolved, std::uint8_t(DistancePlies + level + 1),
+                                                std::memory_order_relaxed))
+                mine.next.push_back(std::uint32_t(j));
+              continue;
+            }
+            std::atomic_ref<std::uint8_t> moves(counter[j]);
+            if (moves.load(std::memory_order_relaxed) == CannotLose ||
+                moves.fetch_sub(1, std::memory_order_relaxed) != 1)
+              continue;
+            FramePosition p;
+            position_of(e, j, p);
+            p.white_to_move = other == 0;
+            FrameBoard b;
+            set_board(e, p, b);
+            const unsigned plies =
+                unsigned(std::max(int(level), g.outside_loss(b, mine.absent) - 1)) + 1;
+            if (plies == level + 1) {
+              entry.store(std::uint8_t(DistancePlies + plies), std::memory_order_relaxed);
+              mine.next.push_back(std::uint32_t(j));
+            } else {
+              mine.later.emplace_back(plies, std::uint32_t(j));
+            }
           }
         }
+      };
+      if (parts == 1) {
+        run(0);
+      } else {
+        std::vector<std::thread> pool;
+        for (int part = 0; part < parts; ++part) pool.emplace_back(run, part);
+        for (auto& t : pool) t.join();
+      }
+      for (Share& share : shares) {
+        next[other].insert(next[other].end(), share.next.begin(), share.next.end());
+        for (const auto& [plies, j] : share.later) g.schedule(other, plies, j);
+        if (!share.absent.empty()) g.missing = share.absent;
       }
     }
     for (int side = 0; side < 2; ++side) {
@@ -318,6 +348,10 @@ bool generate(const Ending& e, const Known& known, int threads, Values& out, Gen
     }
   }
 
+  if (!g.missing.empty()) {
+    error = std::string(e.name) + ": no table for " + g.missing;
+    return false;
+  }
   for (int side = 0; side < 2; ++side) {
     for (std::uint8_t raw : out.side[side]) {
       if (raw == DistanceNone) continue;
