@@ -2,35 +2,44 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
+# Debian packages the build needs; the tests also need GoogleTest.
+PACKAGES = cmake g++ libzstd-dev zlib1g-dev libgaviotatb-dev gaviotatb
+TEST_PACKAGES = $(PACKAGES) libgtest-dev
+
 .PHONY: run build install test test-tsan stress startup-time perft-deep bench-smp clean
 
 build:
+	./scripts/need-packages.sh $(PACKAGES)
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVORNATH_TESTS=OFF
-	cmake --build build -j $(JOBS) --target vornath
+	cmake --build build -j $(JOBS) --target vornath tessobase_lib tessogen
 
 run: build
 	./build/vornath
 
-# Installs what the install() rules of CMakeLists.txt name under $(PREFIX) (bin/vornath).
+# Installs what the install() rules name under $(PREFIX): bin/vornath and,
+# beside it, bin/TessoBaseLib.so.
 install: build
 	cmake --install build --prefix "$(PREFIX)"
 
 # Tests run on a sanitizer build (address + undefined).
 test:
-	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNATH_SANITIZE=ON
+	./scripts/need-packages.sh $(TEST_PACKAGES)
+	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNATH_SANITIZE=ON -DVORNATH_LIBRARY_BESIDE_ENGINE=OFF
 	cmake --build build-test -j $(JOBS)
 	ctest --test-dir build-test --output-on-failure -j $(JOBS)
 
 # The thread tests (the pool, searches on 4 and 8 threads, the engine on 8
-# threads over pipes) and the protocol tests (searches started, stopped,
-# pondered, quit during a search and a benchmark) on a thread-sanitizer build. The
+# threads over pipes), the protocol tests (searches started, stopped, pondered,
+# quit during a search and a benchmark) and the tablebase library's
+# concurrent probes on a thread-sanitizer build. The
 # engines the protocol tests start write their reports to build-tsan/reports;
 # any report there fails the target.
 # (Resident memory is no figure under the sanitizer's shadow memory.)
-TSAN_TESTS = ^(Smp[A-Za-z/]*|Supervision|PlayProtocol|CommandLoop)\.
+TSAN_TESTS = ^(Smp[A-Za-z/]*|Supervision|PlayProtocol|CommandLoop|TessoLibConcurrency)\.
 TSAN_SKIP = ResidentMemory
 test-tsan:
-	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNATH_TSAN=ON
+	./scripts/need-packages.sh $(TEST_PACKAGES)
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNATH_TSAN=ON -DVORNATH_LIBRARY_BESIDE_ENGINE=OFF
 	cmake --build build-tsan -j $(JOBS)
 	rm -rf build-tsan/reports && mkdir -p build-tsan/reports
 	TSAN_OPTIONS="log_path=$(CURDIR)/build-tsan/reports/race" \
@@ -66,3 +75,21 @@ bench-smp: build
 
 clean:
 	rm -rf build build-test build-tsan build-perft
+
+# Tablebases in TABLES: every 3- and 4-man ending, the check of every table
+# there, and the whole 5-man set (hours and several GB; not run by CI).
+TABLES ?= build/tables
+.PHONY: tessogen tables verify-tables tables-5
+
+tessogen:
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVORNATH_TESTS=OFF
+	cmake --build build -j $(JOBS) --target tessogen
+
+tables: tessogen
+	./build/tessobase/tessogen $(TABLES)
+
+verify-tables: tessogen
+	./build/tessobase/tessogen --verify $(TABLES)
+
+tables-5: tessogen
+	./build/tessobase/tessogen --men 5 $(TABLES)

@@ -3,34 +3,13 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 
 namespace vornath {
 
-static Library open_path(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
-
 Library library_open(const char* file) {
   if (!file || !*file) return nullptr;
-  if (Library lib = open_path(file)) return lib;
-  if (std::strchr(file, '/')) return nullptr;
-
-  // The system search path skips the executable's directory and the working
-  // directory, where a user drops a library next to the engine.
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n > 0) {
-    path[n] = 0;
-    if (char* slash = std::strrchr(path, '/')) {
-      slash[1] = 0;
-      if (std::strlen(path) + std::strlen(file) < sizeof path) {
-        std::strcat(path, file);
-        if (Library lib = open_path(path)) return lib;
-      }
-    }
-  }
-  if (std::snprintf(path, sizeof path, "./%s", file) < int(sizeof path)) return open_path(path);
-  return nullptr;
+  return dlopen(file, RTLD_NOW | RTLD_LOCAL);
 }
 
 void* library_symbol(Library lib, const char* name) {
@@ -40,6 +19,21 @@ void* library_symbol(Library lib, const char* name) {
 
 void library_close(Library lib) {
   if (lib) dlclose(lib);
+}
+
+bool executable_directory(char* out, std::size_t size) {
+  if (size == 0) return false;
+  out[0] = 0;
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return false;
+  path[n] = 0;
+  char* slash = std::strrchr(path, '/');
+  if (!slash) return false;
+  slash[1] = 0;
+  if (std::size_t(slash + 2 - path) > size) return false;
+  std::memcpy(out, path, std::size_t(slash + 2 - path));
+  return true;
 }
 
 }  // namespace vornath

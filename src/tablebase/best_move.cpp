@@ -38,6 +38,10 @@ bool find_best_move(Position& pos, TablebaseMove& best) {
     gen_ordinary(pos, gen_captures(pos, list, ~0ULL));
   int longest = 0, quickest = 255;
   bool found = false;
+  // A lost position whose every defence meets a capture or a special reply
+  // still resists: the longest such defence, when no quiet one is found.
+  TablebaseMove fallback{};
+  int fallback_longest = 0;
 
   // 3.
   for (const Move* p = list; *p; p++) {
@@ -70,6 +74,9 @@ bool find_best_move(Position& pos, TablebaseMove& best) {
         best = {m, reply.code, captured};
         longest = reply.code;
         found = true;
+      } else if (fallback_longest < reply.code) {
+        fallback = {m, reply.code, captured};
+        fallback_longest = reply.code;
       }
     }
     unmake(pos, m);
@@ -90,7 +97,11 @@ bool find_best_move(Position& pos, TablebaseMove& best) {
       }
     }
   }
-  // 4. (no move found: nothing to recommend)
+  // 4.
+  if (!found && fallback_longest > 0) {
+    best = fallback;
+    return true;
+  }
   return found;
 }
 

@@ -22,15 +22,18 @@ bool guarded(TablebaseExport e) {
   return false;
 }
 
-bool bind_tablebase_library(const char* file) {
+namespace {
+
+// Loads `path`, reporting it under the name `shown`, and fills the function table.
+bool bind_path(const char* path, const char* shown) {
   store_relaxed(TablebaseBound, u8(0));
   // An earlier library stays loaded: nothing calls it while unbound.
-  Library lib = library_open(file);
+  Library lib = library_open(path);
   if (!lib) {
-    print("%s not detected\n", file);
+    print("%s not detected\n", shown);
     return false;
   }
-  print("%s found (file name), to do dynamic load functions\n", file);
+  print("%s found (file name), to do dynamic load functions\n", shown);
   for (int e = 0; e < ExportCount; e++) TablebaseFunctions[e] = library_symbol(lib, ExportNames[e]);
   store_relaxed(TablebaseBound, u8(1));
   if (guarded(SetWeakProbeLoading)) export_fn<IntArgFn>(SetWeakProbeLoading)(1);
@@ -39,18 +42,44 @@ bool bind_tablebase_library(const char* file) {
   return true;
 }
 
-void bind_at_startup() {
-  std::printf("TessoBaseLib Dynamic_Link\n");
-  std::fflush(stdout);
-  if (!bind_tablebase_library(StartupLibraryNames[0]) &&
-      !bind_tablebase_library(StartupLibraryNames[1]))
-    return;
+// Every newly bound library is started and shows its version.
+void start_library() {
   if (guarded(LibStartUp)) export_fn<IntArgFn>(LibStartUp)(1);
   char version[24] = {};
   if (guarded(LibraryVersion)) export_fn<VersionFn>(LibraryVersion)(version);
   version[sizeof version - 1] = 0;
-  std::printf("TessoBaseLib Version %s (dynamic)\n", version);
+  print("TessoBaseLib Version %s (dynamic)\n", version);
+}
+
+// A start-up name beside the engine's own binary: "./" is its folder and
+// "../" the folder above, whatever the working directory, so a folder the
+// engine merely starts in cannot slip a library into it.
+bool bind_beside_binary(const char* name) {
+  char path[OptionTextSize + 64];
+  if (!executable_directory(path, sizeof path - 64)) {
+    print("%s not detected\n", name);
+    return false;
+  }
+  std::strcat(path, name);
+  return bind_path(path, name);
+}
+
+}  // namespace
+
+bool bind_tablebase_library(const char* file) { return bind_path(file, file); }
+
+bool bind_and_start(const char* file) {
+  if (!bind_tablebase_library(file)) return false;
+  start_library();
+  return true;
+}
+
+void bind_at_startup() {
+  std::printf("TessoBaseLib Dynamic_Link\n");
   std::fflush(stdout);
+  if (!bind_beside_binary(StartupLibraryNames[0]) && !bind_beside_binary(StartupLibraryNames[1]))
+    return;
+  start_library();
 }
 
 int tb_max_wdl_pieces() {

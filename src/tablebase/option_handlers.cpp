@@ -22,13 +22,13 @@ void weak_probe_loading(int allow) {
 
 i32 tb_bind_library(i32) {
   if (std::strcmp(TessoBaseDynamicLibraryFile, LoadedLibraryName) == 0) return 1;
-  return bind_tablebase_library(TessoBaseDynamicLibraryFile);
+  return bind_and_start(TessoBaseDynamicLibraryFile);
 }
 
 i32 tb_load_wdl_directory(i32) {
-  if (!guarded(LoadWdlBases)) return 0;
+  // Tables loaded before stay in use when a later directory fails.
+  if (!guarded(LoadWdlBases) || !export_fn<TextFn>(LoadWdlBases)(TessoWdlBaseDirectory)) return 0;
   store_relaxed(WdlLoaded, u8(1));
-  export_fn<TextFn>(LoadWdlBases)(TessoWdlBaseDirectory);
   return 1;
 }
 
@@ -39,9 +39,9 @@ i32 tb_unload_all_wdl(i32) {
 }
 
 i32 tb_register_omni_directory(i32) {
-  if (!guarded(RegisterOmniBases)) return 0;
+  if (!guarded(RegisterOmniBases) || !export_fn<TextFn>(RegisterOmniBases)(TessoOmniBaseDirectory))
+    return 0;
   store_relaxed(OmniRegistered, u8(1));
-  export_fn<TextFn>(RegisterOmniBases)(TessoOmniBaseDirectory);
   return 1;
 }
 

@@ -20,11 +20,15 @@ extern void* TablebaseFunctions[ExportCount];
 // The option text at the last successful bind.
 extern char LoadedLibraryName[];
 
-// File names tried at start-up, in this order.
+// File names tried at start-up, in this order, relative to the folder of the
+// engine's binary (never the working directory).
 inline constexpr const char* StartupLibraryNames[2] = {"./TessoBaseLib.so", "../TessoBaseLib.so"};
 
-// Binds the library `file`; false (after "%s not detected") when it cannot be loaded.
+// Binds the library `file`, taken as given; false (after "%s not detected")
+// when it cannot be loaded.
 bool bind_tablebase_library(const char* file);
+// Binds `file` and, on success, starts the library and prints its version.
+bool bind_and_start(const char* file);
 // Tries the start-up names, starts the library and prints its version.
 void bind_at_startup();
 

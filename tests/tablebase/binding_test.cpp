@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "support/engine_process.h"
 #include "tablebase/tablebase.h"
 #include "tablebase/tb_support.h"
@@ -37,11 +38,12 @@ std::vector<std::string> until_ready(EngineProcess& engine) {
   return lines;
 }
 
-// Starts the engine with `cwd` as its working directory.
-std::unique_ptr<EngineProcess> start_in(const std::string& cwd) {
+// Starts the engine `binary` with `cwd` as its working directory.
+std::unique_ptr<EngineProcess> start_in(const std::string& cwd,
+                                        const std::string& binary = VORNATH_BINARY) {
   const std::filesystem::path here = std::filesystem::current_path();
   std::filesystem::current_path(cwd);
-  auto engine = std::make_unique<EngineProcess>();
+  auto engine = std::make_unique<EngineProcess>(binary);
   std::filesystem::current_path(here);
   return engine;
 }
@@ -87,6 +89,9 @@ TEST(TablebaseBinding, MissingExportsAreNeverCalled) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "TessoBaseLibrary buys not in consist\n");
   EXPECT_EQ(WdlLoaded, 0);
   // registering works, but without HAS_OmniBase no omni record builds
+  TempDir dir;
+  dir.write("omni.txt", "default w 1\n");
+  std::snprintf(TessoOmniBaseDirectory, OptionTextSize, "%s", dir.path.c_str());
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(tb_register_omni_directory(1), 1);
   TestPosition tp;
@@ -130,36 +135,75 @@ TEST(TablebaseProtocol, NoLibraryAtStartUp) {
             "info string Button TessoInformatory pushed, action worked false\n");
 }
 
-TEST(TablebaseProtocol, StartUpBindsBesideOrAboveTheWorkingDirectory) {
+TEST(TablebaseProtocol, StartUpBindsBesideOrAboveTheBinaryNeverTheWorkingDirectory) {
+  // A copy of the engine in dir/bin; libraries beside it, above it, or only
+  // in the folder it is started from.
   TempDir dir;
-  std::filesystem::copy_file(Fake, dir.path + "/TessoBaseLib.so");
-  std::filesystem::create_directory(dir.path + "/below");
+  namespace fs = std::filesystem;
+  fs::create_directories(dir.path + "/bin");
+  fs::create_directories(dir.path + "/cwd/below");
+  const std::string engine_copy = dir.path + "/bin/vornath";
+  fs::copy_file(VORNATH_BINARY, engine_copy);
+  const std::string beside = dir.path + "/bin/TessoBaseLib.so",
+                    above = dir.path + "/TessoBaseLib.so";
+  fs::copy_file(Fake, dir.path + "/cwd/TessoBaseLib.so");
+  fs::copy_file(Fake, dir.path + "/cwd/below/TessoBaseLib.so");
+  const std::string found = " found (file name), to do dynamic load functions";
   const struct {
-    std::string cwd;
+    bool beside, above;
     std::vector<std::string> expected;
   } cases[] = {
-      {dir.path,
-       {"TessoBaseLib Dynamic_Link",
-        "./TessoBaseLib.so found (file name), to do dynamic load functions"}},
-      {dir.path + "/below",
-       {"TessoBaseLib Dynamic_Link", "./TessoBaseLib.so not detected",
-        "../TessoBaseLib.so found (file name), to do dynamic load functions"}},
+      {true, true, {"./TessoBaseLib.so" + found}},
+      {false, true, {"./TessoBaseLib.so not detected", "../TessoBaseLib.so" + found}},
+      {false, false, {"./TessoBaseLib.so not detected", "../TessoBaseLib.so not detected"}},
   };
   for (const auto& c : cases) {
-    auto engine = start_in(c.cwd);
-    const std::vector<std::string> lines = until_ready(*engine);
+    fs::remove(beside);
+    fs::remove(above);
+    if (c.beside) fs::copy_file(Fake, beside);
+    if (c.above) fs::copy_file(Fake, above);
+    auto started = start_in(dir.path + "/cwd/below", engine_copy);
+    EngineProcess& engine = *started;
+    const std::vector<std::string> lines = until_ready(engine);
     auto at = std::find(lines.begin(), lines.end(), "TessoBaseLib Dynamic_Link");
-    ASSERT_GE(lines.end() - at, long(c.expected.size() + 3)) << joined(lines);
-    for (const std::string& e : c.expected) EXPECT_EQ(*at++, e) << joined(lines);
+    ASSERT_NE(at, lines.end()) << joined(lines);
+    at++;
+    for (const std::string& e : c.expected) {
+      ASSERT_NE(at, lines.end()) << joined(lines);
+      EXPECT_EQ(*at++, e) << joined(lines);
+    }
+    if (!c.above) {
+      // nothing from the working directory was loaded
+      EXPECT_FALSE(contains(lines, "fake StartUp 1")) << joined(lines);
+      continue;
+    }
+    ASSERT_GE(lines.end() - at, 3) << joined(lines);
     EXPECT_EQ(*at++, "fake SetWeakProbeLoading 1");
     EXPECT_EQ(*at++, "fake StartUp 1");
     EXPECT_EQ(*at++, "TessoBaseLib Version fake-0.1 (dynamic)");
     // the start-up bind records an empty name: setting the option binds again
-    engine->send("setoption name TessoBaseDynamicLibraryFile value " + Fake);
-    const std::vector<std::string> reply = until_ready(*engine);
-    EXPECT_TRUE(contains(reply, Fake + " found (file name), to do dynamic load functions"))
-        << joined(reply);
+    engine.send("setoption name TessoBaseDynamicLibraryFile value " + Fake);
+    const std::vector<std::string> reply = until_ready(engine);
+    EXPECT_TRUE(contains(reply, Fake + found)) << joined(reply);
   }
+}
+
+TEST(TablebaseProtocol, OptionPathIsTakenAsGiven) {
+  // A bare name is not looked for beside the binary or in the working directory.
+  TempDir dir;
+  std::filesystem::copy_file(Fake, dir.path + "/TessoBaseLib.so");
+  auto started = start_in(dir.path);
+  EngineProcess& engine = *started;
+  until_ready(engine);
+  engine.send("setoption name TessoBaseDynamicLibraryFile value TessoBaseLib.so");
+  engine.send("setoption name TessoBaseDynamicLibraryFile value ./TessoBaseLib.so");
+  EXPECT_EQ(joined(until_ready(engine)),
+            "info string Optional TessoBaseDynamicLibraryFile TessoBaseLib.so\n"
+            "TessoBaseLib.so not detected\n"
+            "info string Optional TessoBaseDynamicLibraryFile ./TessoBaseLib.so\n"
+            "./TessoBaseLib.so found (file name), to do dynamic load functions\n"
+            "fake SetWeakProbeLoading 1\nfake StartUp 1\n"
+            "TessoBaseLib Version fake-0.1 (dynamic)\n");
 }
 
 TEST(TablebaseProtocol, OptionHandlersCallTheLibrary) {
@@ -168,7 +212,8 @@ TEST(TablebaseProtocol, OptionHandlersCallTheLibrary) {
   engine.send("setoption name TessoBaseDynamicLibraryFile value " + Fake);
   EXPECT_EQ(joined(until_ready(engine)),
             "info string Optional TessoBaseDynamicLibraryFile " + Fake + "\n" + Fake +
-                " found (file name), to do dynamic load functions\nfake SetWeakProbeLoading 1\n");
+                " found (file name), to do dynamic load functions\nfake SetWeakProbeLoading 1\n"
+                "fake StartUp 1\nTessoBaseLib Version fake-0.1 (dynamic)\n");
   // the same name again: nothing is bound
   engine.send("setoption name TessoBaseDynamicLibraryFile value " + Fake);
   EXPECT_EQ(joined(until_ready(engine)),

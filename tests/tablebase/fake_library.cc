@@ -1,6 +1,7 @@
 // A stand-in tablebase library for the tests, built as a shared object with
 // the exports the engine binds. Its "tables" are text files:
-//   LoadWdlBases(dir) reads dir/wdl.txt, RegisterOmniBases(dir) reads dir/omni.txt;
+//   LoadWdlBases(dir) reads dir/wdl.txt, RegisterOmniBases(dir) reads dir/omni.txt
+//   (and fails, keeping the tables it had, when the file is missing);
 //   each line is "<FEN board field> <w|b> <value>", "default <w|b> <value>"
 //   or "fused no" (no table for any record that lists a fused pawn pair).
 // Kings alone are a draw without any file. A record is turned back into a
@@ -78,10 +79,12 @@ bool parse_board(const std::string& field, unsigned char* board) {
   return rank == 0;
 }
 
-void load(Table& t, const char* dir, const char* name) {
+// False, keeping what was loaded, when the directory has no such file.
+bool load(Table& t, const char* dir, const char* name) {
+  std::ifstream in(std::string(dir) + "/" + name);
+  if (!in) return false;
   t = Table{};
   t.loaded = true;
-  std::ifstream in(std::string(dir) + "/" + name);
   for (std::string line; std::getline(in, line);) {
     std::istringstream words(line);
     std::string first, side, value;
@@ -99,6 +102,7 @@ void load(Table& t, const char* dir, const char* name) {
       t.entries.push_back(e);
     }
   }
+  return true;
 }
 
 // The board a record describes; false when the record is malformed.
@@ -194,14 +198,12 @@ void GetTessoBaseLibraryVersion(char* buffer) { std::strcpy(buffer, "fake-0.1");
 #ifndef FAKE_TB_PARTIAL
 int LoadWdlBases(const char* dir) {
   say("fake LoadWdlBases %s", dir);
-  load(wdl, dir, "wdl.txt");
-  return 1;
+  return load(wdl, dir, "wdl.txt");
 }
 #endif
 int RegisterOmniBases(const char* dir) {
   say("fake RegisterOmniBases %s", dir);
-  load(omni, dir, "omni.txt");
-  return 1;
+  return load(omni, dir, "omni.txt");
 }
 int UnLoadWdlBases() {
   say("fake UnLoadWdlBases");

@@ -2,6 +2,9 @@
 // what is never probed, the modes, result translation and counters.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "base/settings.h"
 #include "board/make.h"
 #include "memory/hash_tables.h"
 #include "memory/tables.h"
@@ -184,4 +187,25 @@ TEST_F(OmniProbeTest, NeedsRegisteredBasesAndNoCastling) {
   EXPECT_FALSE(omni_probe(set("4k3/8/8/8/8/8/8/R3K3 w Q - 0 1"), r));
   tb_deregister_all_omni(1);
   EXPECT_FALSE(omni_probe(set("4k3/8/8/8/8/8/8/4K3 w - - 0 1"), r));
+}
+
+TEST_F(WdlProbeTest, DirectoryOptionsSucceedOnlyWhenTheLibraryLoads) {
+  // the test library fails a directory without its table file
+  TempDir empty;
+  std::snprintf(TessoWdlBaseDirectory, OptionTextSize, "%s", empty.path.c_str());
+  std::snprintf(TessoOmniBaseDirectory, OptionTextSize, "%s", empty.path.c_str());
+  EXPECT_EQ(tb_load_wdl_directory(1), 0);
+  EXPECT_EQ(WdlLoaded, 0);
+  EXPECT_EQ(tb_register_omni_directory(1), 0);
+  EXPECT_EQ(OmniRegistered, 0);
+
+  // a failed directory after a good one leaves the good tables in use
+  load_wdl("default w 1\n");
+  std::snprintf(TessoWdlBaseDirectory, OptionTextSize, "%s", empty.path.c_str());
+  EXPECT_EQ(tb_load_wdl_directory(1), 0);
+  EXPECT_EQ(WdlLoaded, 1);
+  Position& pos = set(KRK);
+  int r = 0;
+  EXPECT_TRUE(wdl_probe(pos, r, false, true));
+  EXPECT_EQ(r, 1);
 }

@@ -1,0 +1,264 @@
+#include "table.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zstd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "format.h"
+
+namespace tesso {
+
+namespace {
+
+std::atomic<std::uint64_t> NextTableId{1};
+
+bool read_at(int fd, void* buffer, std::size_t bytes, std::uint64_t offset) {
+  auto* p = static_cast<char*>(buffer);
+  while (bytes > 0) {
+    const ssize_t n = pread(fd, p, bytes, off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    bytes -= std::size_t(n);
+    offset += std::uint64_t(n);
+  }
+  return true;
+}
+
+std::size_t block_bytes(const Table& t) { return (std::size_t(t.block_entries) * t.entry_bits + 7) / 8; }
+
+std::size_t block_raw_bytes(const Table& t, std::uint32_t block) {
+  const std::uint64_t first = std::uint64_t(block) * t.block_entries;
+  const std::uint64_t n = std::min<std::uint64_t>(t.block_entries, t.ending.size - first);
+  return (std::size_t(n) * t.entry_bits + 7) / 8;
+}
+
+unsigned entry_in(const Table& t, const std::uint8_t* data, std::uint32_t within) {
+  if (t.entry_bits == 2) return (data[within >> 2] >> ((within & 3) * 2)) & 3;
+  return data[within];
+}
+
+// Decompresses one block into `out` (block_bytes(t) long); false on any error.
+bool load_block(const Table& t, std::uint32_t block, std::uint8_t* out, std::vector<char>& staging,
+                ZSTD_DCtx* context) {
+  const std::uint64_t begin = t.offsets[block], end = t.offsets[block + 1];
+  staging.resize(std::size_t(end - begin));
+  if (!read_at(t.fd, staging.data(), staging.size(), begin)) return false;
+  const std::size_t expected = block_raw_bytes(t, block);
+  const std::size_t n = ZSTD_decompressDCtx(context, out, block_bytes(t), staging.data(), staging.size());
+  return !ZSTD_isError(n) && n == expected;
+}
+
+// Each thread's decompression context and read buffer, made on its first miss
+// at their full size, so later probes allocate nothing.
+struct ThreadScratch {
+  ZSTD_DCtx* context = ZSTD_createDCtx();
+  std::vector<char> staging;
+  ThreadScratch() { staging.reserve(ZSTD_compressBound(BlockEntries)); }
+  ~ThreadScratch() { ZSTD_freeDCtx(context); }
+};
+
+ThreadScratch& scratch() {
+  thread_local ThreadScratch s;
+  return s;
+}
+
+}  // namespace
+
+std::string table_file_name(const std::string& stem, int side, TableKind kind) {
+  return stem + (side == 0 ? "_w" : "_b") + (kind == TableKind::Wdl ? ".tsw" : ".tsd");
+}
+
+bool open_table(const std::string& path, Table& t, std::string& error, const TableKind* expected_kind,
+                int expected_side, const char* expected_stem) {
+  close_table(t);
+  auto fail = [&](const std::string& why) {
+    error = path + ": " + why;
+    close_table(t);
+    return false;
+  };
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(errno == ENOENT ? "missing" : std::string("cannot open: ") + std::strerror(errno));
+  t.fd = fd;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail("not a regular file");
+  const std::uint64_t size = std::uint64_t(st.st_size);
+  FileHeader h;
+  if (size < sizeof h) return fail("truncated (" + std::to_string(size) + " bytes)");
+  if (!read_at(fd, &h, sizeof h, 0)) return fail("read error");
+  if (std::memcmp(h.magic, Magic, sizeof Magic) != 0) return fail("not a table file");
+  if (h.version != FormatVersion)
+    return fail("format version " + std::to_string(h.version) + ", expected " +
+                std::to_string(FormatVersion));
+  h.ending[sizeof h.ending - 1] = 0;
+  Ending e;
+  if (!parse_ending(h.ending, e) || std::strcmp(e.name, h.ending) != 0) return fail("bad ending name");
+  if (h.kind != std::uint8_t(TableKind::Wdl) && h.kind != std::uint8_t(TableKind::Distance))
+    return fail("bad table kind");
+  const TableKind kind = TableKind(h.kind);
+  if (h.side > 1) return fail("bad side to move");
+  if ((kind == TableKind::Wdl ? 2 : 8) != h.entry_bits) return fail("bad entry size");
+  if (h.entries != e.size) return fail("entry count does not fit the ending");
+  if (h.block_entries == 0 || h.block_entries > BlockEntries || h.block_entries % 4 != 0)
+    return fail("bad block size");
+  if (h.block_count != (h.entries + h.block_entries - 1) / h.block_entries) return fail("bad block count");
+  if (expected_kind && *expected_kind != kind) return fail("not the expected kind of table");
+  if (expected_side >= 0 && expected_side != h.side) return fail("not the expected side to move");
+  if (expected_stem && std::strcmp(expected_stem, e.name) != 0) return fail("not the expected ending");
+  const std::uint64_t index_bytes = 8 * (std::uint64_t(h.block_count) + 1);
+  if (size < sizeof h + index_bytes) return fail("truncated (block index)");
+  t.offsets.resize(h.block_count + 1);
+  if (!read_at(fd, t.offsets.data(), index_bytes, sizeof h)) return fail("read error");
+  if (t.offsets[0] != sizeof h + index_bytes) return fail("bad block index");
+  for (std::uint32_t i = 0; i < h.block_count; ++i)
+    if (t.offsets[i + 1] <= t.offsets[i] ||
+        t.offsets[i + 1] - t.offsets[i] > ZSTD_compressBound(std::size_t(h.block_entries)))
+      return fail("bad block index");
+  if (size < t.offsets[h.block_count]) return fail("truncated");
+  if (size > t.offsets[h.block_count]) return fail("trailing bytes after the last block");
+
+  // Checksum of the whole file, its own field read as zero.
+  const std::uint64_t stored = h.checksum;
+  h.checksum = 0;
+  std::uint64_t sum = checksum(&h, sizeof h);
+  std::vector<char> chunk(1 << 20);
+  for (std::uint64_t at = sizeof h; at < size;) {
+    const std::size_t n = std::size_t(std::min<std::uint64_t>(chunk.size(), size - at));
+    if (!read_at(fd, chunk.data(), n, at)) return fail("read error");
+    sum = checksum(chunk.data(), n, sum);
+    at += n;
+  }
+  if (sum != stored) return fail("checksum mismatch");
+
+  t.id = NextTableId.fetch_add(1, std::memory_order_relaxed);
+  t.kind = kind;
+  t.side = h.side;
+  t.ending = e;
+  t.entry_bits = h.entry_bits;
+  t.block_entries = h.block_entries;
+  t.block_count = h.block_count;
+  t.longest = h.longest;
+  return true;
+}
+
+void close_table(Table& t) {
+  if (t.fd >= 0) close(t.fd);
+  t = Table{};
+}
+
+struct CacheSlot {
+  std::mutex lock;
+  std::uint64_t table = 0;  // 0: empty
+  std::uint32_t block = 0;
+  std::uint8_t* data = nullptr;
+};
+
+struct BlockCache {
+  std::vector<CacheSlot> slots;
+  std::vector<std::uint8_t> memory;
+  std::atomic<std::uint64_t> hits{0}, misses{0};
+  explicit BlockCache(std::size_t n) : slots(n), memory(n * std::size_t(BlockEntries)) {
+    for (std::size_t i = 0; i < n; ++i) slots[i].data = memory.data() + i * BlockEntries;
+  }
+};
+
+BlockCache* create_block_cache(std::size_t bytes) {
+  return new BlockCache(std::max<std::size_t>(1, bytes / BlockEntries));
+}
+
+void destroy_block_cache(BlockCache* cache) { delete cache; }
+
+void forget_table(BlockCache& cache, const Table& t) {
+  for (CacheSlot& s : cache.slots) {
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.table == t.id) s.table = 0;
+  }
+}
+
+CacheCounters cache_counters(const BlockCache& cache) {
+  return {cache.hits.load(std::memory_order_relaxed), cache.misses.load(std::memory_order_relaxed)};
+}
+
+bool read_raw(const Table& t, std::uint64_t index, BlockCache& cache, unsigned& raw) {
+  if (t.fd < 0 || index >= t.ending.size) return false;
+  const auto block = std::uint32_t(index / t.block_entries);
+  const auto within = std::uint32_t(index % t.block_entries);
+  const std::uint64_t mix = (t.id * 0x9E3779B97F4A7C15ULL) ^ (block * 0xC2B2AE3D27D4EB4FULL);
+  CacheSlot& s = cache.slots[(mix >> 17) % cache.slots.size()];
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (s.table != t.id || s.block != block) {
+    cache.misses.fetch_add(1, std::memory_order_relaxed);
+    s.table = 0;
+    ThreadScratch& local = scratch();
+    if (!load_block(t, block, s.data, local.staging, local.context)) return false;
+    s.table = t.id;
+    s.block = block;
+  } else {
+    cache.hits.fetch_add(1, std::memory_order_relaxed);
+  }
+  raw = entry_in(t, s.data, within);
+  return true;
+}
+
+bool decode(TableKind kind, unsigned raw, Score& out) {
+  if (kind == TableKind::Wdl) {
+    if (raw == WdlNone || raw > WdlWin) return false;
+    out.wdl = int(raw) - int(WdlDraw);
+    out.moves = 0;
+    return true;
+  }
+  if (raw == DistanceNone) return false;
+  if (raw == DistanceDraw) {
+    out = {0, 0};
+    return true;
+  }
+  const unsigned plies = raw - DistancePlies;
+  if (plies % 2 == 1)
+    out = {1, int(plies + 1) / 2};
+  else
+    out = {-1, int(plies / 2)};
+  return true;
+}
+
+bool probe(const Table& t, std::uint64_t index, BlockCache& cache, Score& out) {
+  unsigned raw;
+  return read_raw(t, index, cache, raw) && decode(t.kind, raw, out);
+}
+
+bool read_all(const Table& t, std::vector<std::uint8_t>& raw, std::string& error) {
+  raw.assign(std::size_t(t.ending.size), 0);
+  std::vector<std::uint8_t> block(block_bytes(t));
+  ThreadScratch& local = scratch();
+  for (std::uint32_t b = 0; b < t.block_count; ++b) {
+    if (!load_block(t, b, block.data(), local.staging, local.context)) {
+      error = std::string(t.ending.name) + ": block " + std::to_string(b) + " does not decompress";
+      return false;
+    }
+    const std::uint64_t first = std::uint64_t(b) * t.block_entries;
+    const std::uint64_t n = std::min<std::uint64_t>(t.block_entries, t.ending.size - first);
+    for (std::uint32_t i = 0; i < n; ++i) raw[first + i] = std::uint8_t(entry_in(t, block.data(), i));
+  }
+  return true;
+}
+
+std::uint64_t checksum(const void* data, std::size_t bytes, std::uint64_t seed) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  std::uint64_t h = seed;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h = (h ^ w) * 0x9FB21C651E98DF25ULL;
+    h ^= h >> 28;
+  }
+  for (; i < bytes; ++i) h = (h ^ p[i]) * 0x100000001B3ULL;
+  return h;
+}
+
+}  // namespace tesso

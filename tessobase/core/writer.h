@@ -1,0 +1,18 @@
+// Writing a table file from one value per entry (raw values as in format.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ending.h"
+#include "table.h"
+
+namespace tesso {
+
+// Compresses `raw` (one raw value per entry) into `path`; false with a reason
+// in `error` when the file cannot be written.
+bool write_table(const std::string& path, const Ending& e, int side, TableKind kind,
+                 const std::vector<std::uint8_t>& raw, std::uint32_t longest, std::string& error);
+
+}  // namespace tesso

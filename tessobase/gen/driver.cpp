@@ -1,0 +1,270 @@
+#include "driver.h"
+
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/format.h"
+#include "core/table.h"
+#include "core/writer.h"
+#include "generate.h"
+
+namespace {
+
+using namespace tesso;
+using Clock = std::chrono::steady_clock;
+
+std::mutex PrintLock;
+
+double megabytes(std::uint64_t bytes) { return double(bytes) / (1024.0 * 1024.0); }
+
+long peak_rss_kb() {
+  struct rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+int pawn_count(const Ending& e) {
+  int n = 0;
+  for (int i = 0; i < e.count; ++i) n += e.kind[i] == Pawn;
+  return n;
+}
+
+}  // namespace
+
+namespace tesso::gen {
+
+bool tables_present(const std::string& dir, const Ending& e) {
+  for (int side = 0; side < 2; ++side)
+    for (TableKind k : {TableKind::Wdl, TableKind::Distance})
+      if (!std::filesystem::exists(dir + "/" + table_file_name(e.name, side, k))) return false;
+  return true;
+}
+
+bool load_values(const std::string& dir, const Ending& e, gen::Values& v, std::string& error) {
+  for (int side = 0; side < 2; ++side) {
+    Table t;
+    const TableKind kind = TableKind::Distance;
+    if (!open_table(dir + "/" + table_file_name(e.name, side, kind), t, error, &kind, side, e.name))
+      return false;
+    const bool ok = read_all(t, v.side[side], error);
+    close_table(t);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool write_ending(const std::string& dir, const Ending& e, const gen::Values& v,
+                  const gen::GenerationStats& s, bool progress, std::string& error) {
+  for (int side = 0; side < 2; ++side) {
+    std::vector<std::uint8_t> wdl(v.side[side].size());
+    for (std::size_t i = 0; i < wdl.size(); ++i) {
+      const unsigned raw = v.side[side][i];
+      wdl[i] = std::uint8_t(raw == DistanceNone   ? WdlNone
+                            : raw == DistanceDraw ? WdlDraw
+                            : (raw - DistancePlies) % 2 ? WdlWin
+                                                        : WdlLoss);
+    }
+    for (TableKind kind : {TableKind::Wdl, TableKind::Distance}) {
+      const std::string name = table_file_name(e.name, side, kind);
+      if (!write_table(dir + "/" + name, e, side, kind, kind == TableKind::Wdl ? wdl : v.side[side],
+                       s.longest[side], error))
+        return false;
+      if (!progress) continue;
+      const double legal = double(std::max<std::uint64_t>(1, s.legal[side]));
+      std::lock_guard<std::mutex> guard(PrintLock);
+      std::printf("  %-14s %llu positions: won %.1f%% drawn %.1f%% lost %.1f%%, %.2f MB\n",
+                  name.c_str(), (unsigned long long)s.legal[side], 100.0 * double(s.won[side]) / legal,
+                  100.0 * double(s.drawn[side]) / legal, 100.0 * double(s.lost[side]) / legal,
+                  megabytes(std::filesystem::file_size(dir + "/" + name)));
+      std::fflush(stdout);
+    }
+  }
+  return true;
+}
+
+}  // namespace tesso::gen
+
+namespace {
+
+// Every ending to make: those asked for and whatever they lead to that is not in DIR yet.
+std::vector<Ending> plan(const std::string& dir, const std::vector<Ending>& asked) {
+  std::vector<Ending> todo;
+  std::set<std::string> seen;
+  std::vector<Ending> stack = asked;
+  while (!stack.empty()) {
+    const Ending e = stack.back();
+    stack.pop_back();
+    if (!seen.insert(e.name).second) continue;
+    const bool requested = std::any_of(asked.begin(), asked.end(),
+                                       [&](const Ending& a) { return std::strcmp(a.name, e.name) == 0; });
+    if (!requested && gen::tables_present(dir, e)) continue;
+    todo.push_back(e);
+    for (const Ending& s : successors(e)) stack.push_back(s);
+  }
+  // Captures lower the man count, promotions the pawn count: this order puts successors first.
+  std::sort(todo.begin(), todo.end(), [](const Ending& a, const Ending& b) {
+    if (a.count != b.count) return a.count < b.count;
+    if (pawn_count(a) != pawn_count(b)) return pawn_count(a) < pawn_count(b);
+    return std::strcmp(a.name, b.name) < 0;
+  });
+  return todo;
+}
+
+}  // namespace
+
+namespace tesso::gen {
+
+int available_cpus() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::uint64_t available_memory() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  std::uint64_t kb = 0;
+  while (meminfo >> key >> kb)
+    if (key == "MemAvailable:") return kb * 1024;
+  return std::uint64_t(4) << 30;
+}
+
+int run_generation(const std::string& dir, const std::vector<Ending>& asked, int threads,
+                   bool progress, std::uint64_t budget) {
+  if (budget == 0) budget = available_memory() / 10 * 6;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  const std::vector<Ending> todo = plan(dir, asked);
+  const auto start = Clock::now();
+  if (progress) {
+    std::printf("tessogen: %zu endings into %s on %d threads, within %.0f MB\n", todo.size(),
+                dir.c_str(), threads, megabytes(budget));
+    std::fflush(stdout);
+  }
+
+  std::mutex lock;
+  std::condition_variable changed;
+  gen::Known known;
+  std::vector<int> status(todo.size(), 0);  // 0 waiting, 1 running, 2 done
+  int running = 0;
+  bool failed = false;
+
+  auto needed_later = [&](const std::string& name) {
+    for (std::size_t k = 0; k < todo.size(); ++k)
+      if (status[k] != 2)
+        for (const Ending& s : successors(todo[k]))
+          if (name == s.name) return true;
+    return false;
+  };
+  // Successors already in DIR are read once, when first needed.
+  auto ready = [&](std::size_t k, std::string& error) {
+    for (const Ending& s : successors(todo[k])) {
+      if (known.count(s.name)) continue;
+      for (std::size_t t = 0; t < todo.size(); ++t)
+        if (std::strcmp(todo[t].name, s.name) == 0 && status[t] != 2) return false;
+      auto v = std::make_shared<gen::Values>();
+      if (!load_values(dir, s, *v, error)) return false;
+      known[s.name] = v;
+    }
+    return true;
+  };
+
+  // Working memory of an ending: its values and counters, and the largest
+  // successors, which are read back from DIR rather than kept.
+  auto estimate = [&](std::size_t k) {
+    std::uint64_t bytes = 4 * todo[k].size;
+    for (const Ending& s : successors(todo[k]))
+      if (s.count == MaxMen) bytes += 2 * s.size;
+    return bytes;
+  };
+  std::uint64_t in_use = 0;
+
+  auto worker = [&] {
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;) {
+      if (failed) return;
+      std::size_t pick = todo.size();
+      bool waiting = false;
+      for (std::size_t k = 0; k < todo.size() && pick == todo.size(); ++k) {
+        if (status[k] != 0) continue;
+        waiting = true;
+        if (running > 0 && in_use + estimate(k) > budget) continue;
+        std::string error;
+        if (ready(k, error)) pick = k;
+        else if (!error.empty()) {
+          std::fprintf(stderr, "tessogen: %s\n", error.c_str());
+          failed = true;
+          changed.notify_all();
+          return;
+        }
+      }
+      if (!waiting) return;
+      if (pick == todo.size()) {
+        changed.wait(guard);
+        continue;
+      }
+      status[pick] = 1;
+      ++running;
+      const std::uint64_t reserved = estimate(pick);
+      in_use += reserved;
+      const int share = std::max(1, threads / running);
+      const Ending e = todo[pick];
+      gen::Known mine = known;  // shared pointers: the values themselves are not copied
+      guard.unlock();
+
+      const auto begun = Clock::now();
+      auto values = std::make_shared<gen::Values>();
+      gen::GenerationStats stats;
+      std::string error;
+      bool ok = gen::generate(e, mine, share, *values, stats, error) &&
+                write_ending(dir, e, *values, stats, progress, error);
+      const double seconds = std::chrono::duration<double>(Clock::now() - begun).count();
+      if (ok && progress) {
+        std::lock_guard<std::mutex> print(PrintLock);
+        std::printf("%s %.2f s, %.0f MB, longest mate %u\n", e.name, seconds, megabytes(stats.bytes),
+                    std::max(stats.longest[0], stats.longest[1]));
+        std::fflush(stdout);
+      } else if (!ok) {
+        std::fprintf(stderr, "tessogen: %s\n", error.c_str());
+      }
+      mine.clear();
+
+      guard.lock();
+      --running;
+      in_use -= reserved;
+      status[pick] = 2;
+      if (!ok) failed = true;
+      if (e.count < MaxMen) known[e.name] = values;
+      // The largest tables are read back when needed: a set of them in memory would not fit.
+      for (auto it = known.begin(); it != known.end();) {
+        Ending k;
+        parse_ending(it->first, k);
+        it = k.count < MaxMen && needed_later(it->first) ? std::next(it) : known.erase(it);
+      }
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
+  for (auto& t : pool) t.join();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (progress || failed)
+    std::printf("tessogen: %s in %.1f s, peak memory %.0f MB\n", failed ? "FAILED" : "done", seconds,
+                double(peak_rss_kb()) / 1024.0);
+  return failed ? 1 : 0;
+}
+
+}  // namespace tesso::gen

@@ -1,0 +1,26 @@
+// The generation driver: plans the endings to make (the ones asked for and
+// whatever they lead to that the directory lacks), runs them on worker
+// threads in an order that puts successors first, and writes their tables.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/ending.h"
+
+namespace tesso::gen {
+
+int available_cpus();
+std::uint64_t available_memory();
+
+// All four files of the ending are in `dir`.
+bool tables_present(const std::string& dir, const Ending& e);
+
+// Prints a line per table and one per ending; returns 0 on success. Endings
+// run side by side only while their working memory fits `budget` bytes (0:
+// six tenths of the memory available now).
+int run_generation(const std::string& dir, const std::vector<Ending>& asked, int threads,
+                   bool progress = true, std::uint64_t budget = 0);
+
+}  // namespace tesso::gen

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "core/format.h"
+#include "core/table.h"
+#include "core/writer.h"
+#include "gen/verify.h"
+#include "tessobase/tables_fixture.h"
+
+namespace tesso {
+namespace {
+
+unsigned longest_mate(const std::string& dir, const char* name) {
+  Ending e;
+  EXPECT_TRUE(parse_ending(name, e));
+  unsigned longest = 0;
+  for (int side = 0; side < 2; ++side) {
+    Table t;
+    std::string error;
+    EXPECT_TRUE(open_table(dir + "/" + table_file_name(e.name, side, TableKind::Distance), t, error))
+        << error;
+    longest = std::max(longest, t.longest);
+    close_table(t);
+  }
+  return longest;
+}
+
+// Published longest mates, in moves.
+TEST(TessoGenerate, LongestMatesAreThePublishedOnes) {
+  const struct {
+    const char* ending;
+    unsigned moves;
+  } cases[] = {
+      {"KQK", 10},  {"KRK", 16},  {"KBBK", 19}, {"KBNK", 33}, {"KQKR", 35},
+      {"KRKB", 29}, {"KRKN", 40}, {"KQKN", 21}, {"KQKB", 17},
+  };
+  std::vector<std::string> names = {"KBK", "KNK"};
+  for (const auto& c : cases) names.push_back(c.ending);
+  const std::string dir = testing::generated_tables(names, "published");
+  for (const auto& c : cases) EXPECT_EQ(longest_mate(dir, c.ending), c.moves) << c.ending;
+  EXPECT_EQ(longest_mate(dir, "KBK"), 0u);
+  EXPECT_EQ(longest_mate(dir, "KNK"), 0u);
+}
+
+// The verifier over the 3-man set and two 4-man tables, one test each so
+// that they run side by side.
+const std::vector<std::string> VerifiedEndings = {"KQK", "KRK", "KBK", "KNK", "KPK", "KQKR", "KRKN"};
+
+TEST(TessoVerify, ThreeManSetHolds) {
+  const std::string dir = testing::generated_tables(VerifiedEndings);
+  for (const std::string& name : testing::ThreeMen) {
+    Ending e;
+    ASSERT_TRUE(parse_ending(name, e));
+    EXPECT_TRUE(gen::verify_ending(dir, e, 3)) << name;
+  }
+}
+
+void verify_table(const char* ending, int sides) {
+  const std::string dir = testing::generated_tables(VerifiedEndings);
+  Ending e;
+  ASSERT_TRUE(parse_ending(ending, e));
+  EXPECT_TRUE(gen::verify_ending(dir, e, sides)) << ending;
+}
+
+TEST(TessoVerify, KqkrWhiteToMoveHolds) { verify_table("KQKR", 1); }
+TEST(TessoVerify, KrknBlackToMoveHolds) { verify_table("KRKN", 2); }
+
+// The verifier is only worth its run if it catches a wrong entry: one
+// distance made two plies longer, and one wdl flipped, in copies of KQK.
+TEST(TessoVerify, CatchesAWrongEntry) {
+  namespace fs = std::filesystem;
+  const std::string source = testing::generated_tables(testing::ThreeMen);
+  Ending e;
+  ASSERT_TRUE(parse_ending("KQK", e));
+  for (TableKind kind : {TableKind::Distance, TableKind::Wdl}) {
+    const std::string dir =
+        (fs::temp_directory_path() / ("tesso_verify_" + std::to_string(getpid()))).string();
+    fs::create_directories(dir);
+    for (int side = 0; side < 2; ++side)
+      for (TableKind k : {TableKind::Distance, TableKind::Wdl})
+        fs::copy_file(source + "/" + table_file_name("KQK", side, k),
+                      dir + "/" + table_file_name("KQK", side, k));
+    Table t;
+    std::string error;
+    const std::string path = dir + "/" + table_file_name("KQK", 0, kind);
+    ASSERT_TRUE(open_table(path, t, error)) << error;
+    std::vector<std::uint8_t> raw;
+    ASSERT_TRUE(read_all(t, raw, error));
+    const unsigned longest = t.longest;
+    close_table(t);
+    std::uint64_t changed = 0;
+    for (; changed < raw.size(); ++changed)
+      if (kind == TableKind::Distance ? raw[changed] == DistancePlies + 5 : raw[changed] == WdlWin) break;
+    ASSERT_LT(changed, raw.size());
+    raw[changed] = kind == TableKind::Distance ? DistancePlies + 7 : WdlDraw;
+    ASSERT_TRUE(write_table(path, e, 0, kind, raw, longest, error)) << error;
+    EXPECT_FALSE(gen::verify_ending(dir, e, 3));
+    fs::remove_all(dir);
+  }
+}
+
+}  // namespace
+}  // namespace tesso
