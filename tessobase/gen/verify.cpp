@@ -233,7 +233,7 @@ struct Checker {
 
 bool verify_ending(const std::string& dir, const Ending& e, int sides, int processes) {
   static const bool tables_built = [] {
-    vornath::init_slab(4);
+    vornath::init_slab(vornath::SlabMegabytes);
     vornath::init_capture_order();
     return true;
   }();
