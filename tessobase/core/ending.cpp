@@ -14,11 +14,16 @@ constexpr int KindValue[6] = {0, 1, 3, 3, 5, 9};
 
 int kind_from_letter(char c) {
   switch (c) {
-    case 'P': return Pawn;
-    case 'N': return Knight;
-    case 'B': return Bishop;
-    case 'R': return Rook;
-    case 'Q': return Queen;
+    case 'P':
+      return Pawn;
+    case 'N':
+      return Knight;
+    case 'B':
+      return Bishop;
+    case 'R':
+      return Rook;
+    case 'Q':
+      return Queen;
   }
   return 0;
 }
@@ -167,7 +172,8 @@ std::uint64_t index_of(const Ending& e, const FramePosition& p) {
     diagonal = (wk >> 3) > (wk & 7);
     if ((wk >> 3) == (wk & 7)) {
       int decider = p.black_king ^ mirror;
-      for (int i = 0; i < e.count && (decider >> 3) == (decider & 7); ++i) decider = p.square[i] ^ mirror;
+      for (int i = 0; i < e.count && (decider >> 3) == (decider & 7); ++i)
+        decider = p.square[i] ^ mirror;
       diagonal = (decider >> 3) > (decider & 7);
     }
   }
@@ -176,7 +182,8 @@ std::uint64_t index_of(const Ending& e, const FramePosition& p) {
     return diagonal ? flip_diagonal(s) : s;
   };
   wk = fold(p.white_king);
-  std::uint64_t index = e.pawns ? std::uint64_t((wk >> 3) * 4 + (wk & 7)) : std::uint64_t(TriangleIndex[wk]);
+  std::uint64_t index =
+      e.pawns ? std::uint64_t((wk >> 3) * 4 + (wk & 7)) : std::uint64_t(TriangleIndex[wk]);
   index = index * 64 + std::uint64_t(fold(p.black_king));
   for (int i = 0; i < e.count; ++i) {
     const int s = fold(p.square[i]);
@@ -217,12 +224,22 @@ bool locate(const Men& men, Placement& out) {
     if (sq > 63 || code > 15) return false;
     int kind = 0;
     switch (code & 7) {
-      case 1: kind = Pawn; break;
-      case 2: kind = Knight; break;
+      case 1:
+        kind = Pawn;
+        break;
+      case 2:
+        kind = Knight;
+        break;
       case 4:
-      case 5: kind = Bishop; break;
-      case 6: kind = Rook; break;
-      case 7: kind = Queen; break;
+      case 5:
+        kind = Bishop;
+        break;
+      case 6:
+        kind = Rook;
+        break;
+      case 7:
+        kind = Queen;
+        break;
     }
     if (kind == 0) return false;
     if (kind == Pawn && (sq < 8 || sq >= 56)) return false;
@@ -235,7 +252,8 @@ bool locate(const Men& men, Placement& out) {
     // at most three men takes no temporary buffer (std::stable_sort's one
     // trips the address sanitizer's new/free check)
     for (int i = 1; i < n[c]; ++i)
-      for (int j = i; j > 0 && side[c][j - 1].kind < side[c][j].kind; --j) std::swap(side[c][j - 1], side[c][j]);
+      for (int j = i; j > 0 && side[c][j - 1].kind < side[c][j].kind; --j)
+        std::swap(side[c][j - 1], side[c][j]);
     kinds[c].sort();
   }
   const bool swap = !stronger_or_equal(kinds[0], kinds[1]);

@@ -20,12 +20,12 @@ constexpr int MaxMen = 3;  // men besides the two kings: five-man tables at most
 enum Kind : std::uint8_t { Pawn = 1, Knight = 2, Bishop = 3, Rook = 4, Queen = 5 };
 
 struct Ending {
-  char name[12];                // stem, e.g. "KQKR"
-  int count;                    // men besides the kings
-  std::uint8_t kind[MaxMen];    // stem order: the first side's men, then the second side's
-  bool white[MaxMen];           // true: the man belongs to the stem's first side
-  bool pawns;                   // any pawn: left-right folding only
-  std::uint64_t size;           // entries in the table of one side to move
+  char name[12];              // stem, e.g. "KQKR"
+  int count;                  // men besides the kings
+  std::uint8_t kind[MaxMen];  // stem order: the first side's men, then the second side's
+  bool white[MaxMen];         // true: the man belongs to the stem's first side
+  bool pawns;                 // any pawn: left-right folding only
+  std::uint64_t size;         // entries in the table of one side to move
 };
 
 // Parses a stem such as "KRPKR" (men in any order on either side); the
@@ -72,8 +72,8 @@ struct Men {
 // Where a position's value is kept.
 struct Placement {
   Ending ending;
-  int side;                // table to read: 0 = the stem's first side to move, 1 = the second
-  bool colours_swapped;    // the stem's first side is black on the board
+  int side;              // table to read: 0 = the stem's first side to move, 1 = the second
+  bool colours_swapped;  // the stem's first side is black on the board
   std::uint64_t index;
 };
 

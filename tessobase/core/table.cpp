@@ -31,7 +31,9 @@ bool read_at(int fd, void* buffer, std::size_t bytes, std::uint64_t offset) {
   return true;
 }
 
-std::size_t block_bytes(const Table& t) { return (std::size_t(t.block_entries) * t.entry_bits + 7) / 8; }
+std::size_t block_bytes(const Table& t) {
+  return (std::size_t(t.block_entries) * t.entry_bits + 7) / 8;
+}
 
 std::size_t block_raw_bytes(const Table& t, std::uint32_t block) {
   const std::uint64_t first = std::uint64_t(block) * t.block_entries;
@@ -51,7 +53,8 @@ bool load_block(const Table& t, std::uint32_t block, std::uint8_t* out, std::vec
   staging.resize(std::size_t(end - begin));
   if (!read_at(t.fd, staging.data(), staging.size(), begin)) return false;
   const std::size_t expected = block_raw_bytes(t, block);
-  const std::size_t n = ZSTD_decompressDCtx(context, out, block_bytes(t), staging.data(), staging.size());
+  const std::size_t n =
+      ZSTD_decompressDCtx(context, out, block_bytes(t), staging.data(), staging.size());
   return !ZSTD_isError(n) && n == expected;
 }
 
@@ -75,8 +78,8 @@ std::string table_file_name(const std::string& stem, int side, TableKind kind) {
   return stem + (side == 0 ? "_w" : "_b") + (kind == TableKind::Wdl ? ".tsw" : ".tsd");
 }
 
-bool open_table(const std::string& path, Table& t, std::string& error, const TableKind* expected_kind,
-                int expected_side, const char* expected_stem) {
+bool open_table(const std::string& path, Table& t, std::string& error,
+                const TableKind* expected_kind, int expected_side, const char* expected_stem) {
   close_table(t);
   auto fail = [&](const std::string& why) {
     error = path + ": " + why;
@@ -84,7 +87,8 @@ bool open_table(const std::string& path, Table& t, std::string& error, const Tab
     return false;
   };
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(errno == ENOENT ? "missing" : std::string("cannot open: ") + std::strerror(errno));
+  if (fd < 0)
+    return fail(errno == ENOENT ? "missing" : std::string("cannot open: ") + std::strerror(errno));
   t.fd = fd;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail("not a regular file");
@@ -98,7 +102,8 @@ bool open_table(const std::string& path, Table& t, std::string& error, const Tab
                 std::to_string(FormatVersion));
   h.ending[sizeof h.ending - 1] = 0;
   Ending e;
-  if (!parse_ending(h.ending, e) || std::strcmp(e.name, h.ending) != 0) return fail("bad ending name");
+  if (!parse_ending(h.ending, e) || std::strcmp(e.name, h.ending) != 0)
+    return fail("bad ending name");
   if (h.kind != std::uint8_t(TableKind::Wdl) && h.kind != std::uint8_t(TableKind::Distance))
     return fail("bad table kind");
   const TableKind kind = TableKind(h.kind);
@@ -107,10 +112,12 @@ bool open_table(const std::string& path, Table& t, std::string& error, const Tab
   if (h.entries != e.size) return fail("entry count does not fit the ending");
   if (h.block_entries == 0 || h.block_entries > BlockEntries || h.block_entries % 4 != 0)
     return fail("bad block size");
-  if (h.block_count != (h.entries + h.block_entries - 1) / h.block_entries) return fail("bad block count");
+  if (h.block_count != (h.entries + h.block_entries - 1) / h.block_entries)
+    return fail("bad block count");
   if (expected_kind && *expected_kind != kind) return fail("not the expected kind of table");
   if (expected_side >= 0 && expected_side != h.side) return fail("not the expected side to move");
-  if (expected_stem && std::strcmp(expected_stem, e.name) != 0) return fail("not the expected ending");
+  if (expected_stem && std::strcmp(expected_stem, e.name) != 0)
+    return fail("not the expected ending");
   const std::uint64_t index_bytes = 8 * (std::uint64_t(h.block_count) + 1);
   if (size < sizeof h + index_bytes) return fail("truncated (block index)");
   t.offsets.resize(h.block_count + 1);
@@ -242,7 +249,8 @@ bool read_all(const Table& t, std::vector<std::uint8_t>& raw, std::string& error
     }
     const std::uint64_t first = std::uint64_t(b) * t.block_entries;
     const std::uint64_t n = std::min<std::uint64_t>(t.block_entries, t.ending.size - first);
-    for (std::uint32_t i = 0; i < n; ++i) raw[first + i] = std::uint8_t(entry_in(t, block.data(), i));
+    for (std::uint32_t i = 0; i < n; ++i)
+      raw[first + i] = std::uint8_t(entry_in(t, block.data(), i));
   }
   return true;
 }

@@ -40,10 +40,10 @@ struct Table {
   TableKind kind = TableKind::Wdl;
   int side = 0;
   Ending ending{};
-  int entry_bits = 0;          // 2 (wdl), 8 or 16 (distance)
+  int entry_bits = 0;  // 2 (wdl), 8 or 16 (distance)
   std::uint32_t block_entries = 0;
   std::uint32_t block_count = 0;
-  std::uint32_t longest = 0;   // longest mate in moves for this side to move
+  std::uint32_t longest = 0;           // longest mate in moves for this side to move
   std::vector<std::uint64_t> offsets;  // block_count + 1 file offsets of the compressed blocks
 };
 

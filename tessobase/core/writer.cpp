@@ -2,9 +2,9 @@
 
 #include <zstd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 
 #include "format.h"
@@ -41,15 +41,16 @@ bool write_table(const std::string& path, const Ending& e, int side, TableKind k
     const std::size_t n = std::min<std::size_t>(BlockEntries, raw.size() - first);
     if (bits == 2) {
       packed.assign((n + 3) / 4, 0);
-      for (std::size_t i = 0; i < n; ++i) packed[i >> 2] |= std::uint8_t((raw[first + i] & 3) << ((i & 3) * 2));
+      for (std::size_t i = 0; i < n; ++i)
+        packed[i >> 2] |= std::uint8_t((raw[first + i] & 3) << ((i & 3) * 2));
     } else {
       packed.assign(raw.begin() + std::ptrdiff_t(first), raw.begin() + std::ptrdiff_t(first + n));
     }
     offsets[b] = file.size();
     const std::size_t bound = ZSTD_compressBound(packed.size());
     file.resize(file.size() + bound);
-    const std::size_t written =
-        ZSTD_compressCCtx(context, file.data() + offsets[b], bound, packed.data(), packed.size(), 5);
+    const std::size_t written = ZSTD_compressCCtx(context, file.data() + offsets[b], bound,
+                                                  packed.data(), packed.size(), 5);
     if (ZSTD_isError(written)) {
       ZSTD_freeCCtx(context);
       error = path + ": compression failed: " + ZSTD_getErrorName(written);

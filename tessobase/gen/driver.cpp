@@ -72,8 +72,8 @@ bool write_ending(const std::string& dir, const Ending& e, const gen::Values& v,
     std::vector<std::uint8_t> wdl(v.side[side].size());
     for (std::size_t i = 0; i < wdl.size(); ++i) {
       const unsigned raw = v.side[side][i];
-      wdl[i] = std::uint8_t(raw == DistanceNone   ? WdlNone
-                            : raw == DistanceDraw ? WdlDraw
+      wdl[i] = std::uint8_t(raw == DistanceNone         ? WdlNone
+                            : raw == DistanceDraw       ? WdlDraw
                             : (raw - DistancePlies) % 2 ? WdlWin
                                                         : WdlLoss);
     }
@@ -86,8 +86,9 @@ bool write_ending(const std::string& dir, const Ending& e, const gen::Values& v,
       const double legal = double(std::max<std::uint64_t>(1, s.legal[side]));
       std::lock_guard<std::mutex> guard(PrintLock);
       std::printf("  %-14s %llu positions: won %.1f%% drawn %.1f%% lost %.1f%%, %.2f MB\n",
-                  name.c_str(), (unsigned long long)s.legal[side], 100.0 * double(s.won[side]) / legal,
-                  100.0 * double(s.drawn[side]) / legal, 100.0 * double(s.lost[side]) / legal,
+                  name.c_str(), (unsigned long long)s.legal[side],
+                  100.0 * double(s.won[side]) / legal, 100.0 * double(s.drawn[side]) / legal,
+                  100.0 * double(s.lost[side]) / legal,
                   megabytes(std::filesystem::file_size(dir + "/" + name)));
       std::fflush(stdout);
     }
@@ -108,8 +109,9 @@ std::vector<Ending> plan(const std::string& dir, const std::vector<Ending>& aske
     const Ending e = stack.back();
     stack.pop_back();
     if (!seen.insert(e.name).second) continue;
-    const bool requested = std::any_of(asked.begin(), asked.end(),
-                                       [&](const Ending& a) { return std::strcmp(a.name, e.name) == 0; });
+    const bool requested = std::any_of(asked.begin(), asked.end(), [&](const Ending& a) {
+      return std::strcmp(a.name, e.name) == 0;
+    });
     if (!requested && gen::tables_present(dir, e)) continue;
     todo.push_back(e);
     for (const Ending& s : successors(e)) stack.push_back(s);
@@ -203,7 +205,8 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
         waiting = true;
         if (running > 0 && in_use + estimate(k) > budget) continue;
         std::string error;
-        if (ready(k, error)) pick = k;
+        if (ready(k, error))
+          pick = k;
         else if (!error.empty()) {
           std::fprintf(stderr, "tessogen: %s\n", error.c_str());
           failed = true;
@@ -234,8 +237,8 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
       const double seconds = std::chrono::duration<double>(Clock::now() - begun).count();
       if (ok && progress) {
         std::lock_guard<std::mutex> print(PrintLock);
-        std::printf("%s %.2f s, %.0f MB, longest mate %u\n", e.name, seconds, megabytes(stats.bytes),
-                    std::max(stats.longest[0], stats.longest[1]));
+        std::printf("%s %.2f s, %.0f MB, longest mate %u\n", e.name, seconds,
+                    megabytes(stats.bytes), std::max(stats.longest[0], stats.longest[1]));
         std::fflush(stdout);
       } else if (!ok) {
         std::fprintf(stderr, "tessogen: %s\n", error.c_str());
@@ -262,8 +265,8 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
   for (auto& t : pool) t.join();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (progress || failed)
-    std::printf("tessogen: %s in %.1f s, peak memory %.0f MB\n", failed ? "FAILED" : "done", seconds,
-                double(peak_rss_kb()) / 1024.0);
+    std::printf("tessogen: %s in %.1f s, peak memory %.0f MB\n", failed ? "FAILED" : "done",
+                seconds, double(peak_rss_kb()) / 1024.0);
   return failed ? 1 : 0;
 }
 

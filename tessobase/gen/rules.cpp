@@ -43,11 +43,16 @@ std::uint64_t slide(int sq, const int (*steps)[2], std::uint64_t occupied) {
 std::uint64_t reach(const FrameBoard& b, int i, std::uint64_t occupied) {
   const int sq = b.square[i];
   switch (b.kind[i]) {
-    case King: return KingAttacks[sq];
-    case Knight: return KnightAttacks[sq];
-    case Bishop: return slide(sq, BishopSteps, occupied);
-    case Rook: return slide(sq, RookSteps, occupied);
-    case Queen: return slide(sq, BishopSteps, occupied) | slide(sq, RookSteps, occupied);
+    case King:
+      return KingAttacks[sq];
+    case Knight:
+      return KnightAttacks[sq];
+    case Bishop:
+      return slide(sq, BishopSteps, occupied);
+    case Rook:
+      return slide(sq, RookSteps, occupied);
+    case Queen:
+      return slide(sq, BishopSteps, occupied) | slide(sq, RookSteps, occupied);
   }
   return 0;
 }
@@ -64,8 +69,10 @@ std::uint64_t side_set(const FrameBoard& b, bool white) {
 void init_rules() {
   static bool done = false;
   if (done) return;
-  constexpr int KingSteps[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-  constexpr int KnightSteps[8][2] = {{1, 2}, {2, 1}, {-1, 2}, {-2, 1}, {1, -2}, {2, -1}, {-1, -2}, {-2, -1}};
+  constexpr int KingSteps[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
+                                   {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+  constexpr int KnightSteps[8][2] = {{1, 2},  {2, 1},  {-1, 2},  {-2, 1},
+                                     {1, -2}, {2, -1}, {-1, -2}, {-2, -1}};
   constexpr int WhitePawn[2][2] = {{1, 1}, {-1, 1}}, BlackPawn[2][2] = {{1, -1}, {-1, -1}};
   for (int sq = 0; sq < 64; ++sq) {
     KingAttacks[sq] = leaper(sq, KingSteps, 8);
@@ -226,11 +233,21 @@ void men_of(const FrameBoard& b, Men& men) {
     if (s < 0) continue;
     int code = 0;
     switch (b.kind[i]) {
-      case Pawn: code = 1; break;
-      case Knight: code = 2; break;
-      case Bishop: code = (Dark & bit(s)) ? 5 : 4; break;
-      case Rook: code = 6; break;
-      case Queen: code = 7; break;
+      case Pawn:
+        code = 1;
+        break;
+      case Knight:
+        code = 2;
+        break;
+      case Bishop:
+        code = (Dark & bit(s)) ? 5 : 4;
+        break;
+      case Rook:
+        code = 6;
+        break;
+      case Queen:
+        code = 7;
+        break;
     }
     men.code[men.count] = std::uint8_t(code + (b.white[i] ? 0 : 8));
     men.square[men.count++] = std::uint8_t(s);

@@ -35,10 +35,10 @@ bool attacked(const FrameBoard& b, int sq, bool by_white);
 bool legal(const FrameBoard& b);
 
 struct FrameMove {
-  int piece;         // slot that moves
+  int piece;  // slot that moves
   int to;
-  int captured;      // slot taken, -1 for none
-  int promotion;     // kind promoted to, 0 for none
+  int captured;   // slot taken, -1 for none
+  int promotion;  // kind promoted to, 0 for none
 };
 
 // Legal moves of the side to move; returns their number (at most MaxFrameMoves).

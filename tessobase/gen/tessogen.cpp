@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
   if (dir.empty()) return usage();
   if (verify) return tesso::gen::verify_directory(dir, endings, threads) ? 0 : 1;
   if (endings.empty()) {
-    // The whole set: endings already in DIR are kept, so an interrupted run goes on where it stopped.
+    // The whole set: endings already in DIR are kept, so an interrupted run goes on where it
+    // stopped.
     for (const Ending& e : all_endings(3, men))
       if (!gen::tables_present(dir, e)) endings.push_back(e);
     if (endings.empty()) {

@@ -50,11 +50,21 @@ constexpr std::uint64_t DarkSquares = 0xaa55aa55aa55aa55ULL;
 int board_code(int kind, bool white, int sq) {
   int code = 0;
   switch (kind) {
-    case Pawn: code = vornath::WP; break;
-    case Knight: code = vornath::WN; break;
-    case Bishop: code = (DarkSquares >> sq) & 1 ? vornath::WBD : vornath::WBL; break;
-    case Rook: code = vornath::WR; break;
-    case Queen: code = vornath::WQ; break;
+    case Pawn:
+      code = vornath::WP;
+      break;
+    case Knight:
+      code = vornath::WN;
+      break;
+    case Bishop:
+      code = (DarkSquares >> sq) & 1 ? vornath::WBD : vornath::WBL;
+      break;
+    case Rook:
+      code = vornath::WR;
+      break;
+    case Queen:
+      code = vornath::WQ;
+      break;
   }
   return white ? code : code + 8;
 }
@@ -88,7 +98,8 @@ struct Checker {
   Position pos{};
   std::uint64_t checked = 0, faults = 0;
 
-  Checker(const std::string& d, const Ending& ending) : dir(d), e(ending), states(vornath::StackSize) {}
+  Checker(const std::string& d, const Ending& ending)
+      : dir(d), e(ending), states(vornath::StackSize) {}
 
   void fault(int side, std::uint64_t index, const std::string& fen, const char* what) {
     if (faults++ < 10)
@@ -131,10 +142,10 @@ struct Checker {
 
   void check(int side, std::uint64_t i) {
     const unsigned d = own.distance[side][i], w = own.wdl[side][i];
-    const unsigned expected_wdl = d == DistanceNone   ? WdlNone
-                                  : d == DistanceDraw ? WdlDraw
+    const unsigned expected_wdl = d == DistanceNone         ? WdlNone
+                                  : d == DistanceDraw       ? WdlDraw
                                   : (d - DistancePlies) % 2 ? WdlWin
-                                                             : WdlLoss;
+                                                            : WdlLoss;
     if (w != expected_wdl) fault(side, i, "", "wdl disagrees with distance");
     FramePosition p;
     position_of(e, i, p);
@@ -147,9 +158,11 @@ struct Checker {
     };
     put(p.white_king, vornath::WK);
     put(p.black_king, vornath::BK);
-    for (int m = 0; m < e.count; ++m) put(p.square[m], board_code(e.kind[m], e.white[m], p.square[m]));
+    for (int m = 0; m < e.count; ++m)
+      put(p.square[m], board_code(e.kind[m], e.white[m], p.square[m]));
     if (overlap || index_of(e, p) != i) {
-      if (d != DistanceNone) fault(side, i, "", "an entry that stands for no position holds a value");
+      if (d != DistanceNone)
+        fault(side, i, "", "an entry that stands for no position holds a value");
       return;
     }
     // Legality with the engine's attack test, before the FEN setup that would report it.
@@ -163,7 +176,8 @@ struct Checker {
       }
     pos.white_king = std::uint8_t(p.white_king);
     pos.black_king = std::uint8_t(p.black_king);
-    const bool illegal = side == 0 ? vornath::king_attacked<false>(pos) : vornath::king_attacked<true>(pos);
+    const bool illegal =
+        side == 0 ? vornath::king_attacked<false>(pos) : vornath::king_attacked<true>(pos);
     const std::string fen = fen_of(board, side == 0);
     if (illegal) {
       if (d != DistanceNone) fault(side, i, fen, "an illegal position holds a value");
@@ -178,14 +192,16 @@ struct Checker {
 
     Move list[vornath::MoveListSize];
     const bool in_check = side == 0 ? pos.cur->white_checkers : pos.cur->black_checkers;
-    const Move* end = in_check ? vornath::gen_evasions(pos, list, ~0ULL)
-                               : vornath::gen_ordinary(pos, vornath::gen_captures(pos, list, ~0ULL));
+    const Move* end = in_check
+                          ? vornath::gen_evasions(pos, list, ~0ULL)
+                          : vornath::gen_ordinary(pos, vornath::gen_captures(pos, list, ~0ULL));
     int moves = 0, shortest_loss = -1, longest_win = -1, shortest_win = -1;
     bool draw = false, unknown = false;
     for (const Move* m = list; m < end; ++m) {
       const bool white = pos.white_to_move;
       vornath::make(pos, *m);
-      const bool bad = white ? vornath::king_attacked<true>(pos) : vornath::king_attacked<false>(pos);
+      const bool bad =
+          white ? vornath::king_attacked<true>(pos) : vornath::king_attacked<false>(pos);
       unsigned c = 0;
       const bool found = bad || child_value(c);
       vornath::unmake(pos, *m);
@@ -214,18 +230,23 @@ struct Checker {
       return;
     }
     if (d == DistanceDraw) {
-      if (shortest_loss >= 0) fault(side, i, fen, "a draw with a winning move");
-      else if (!draw) fault(side, i, fen, "a draw without a drawing move");
+      if (shortest_loss >= 0)
+        fault(side, i, fen, "a draw with a winning move");
+      else if (!draw)
+        fault(side, i, fen, "a draw without a drawing move");
       return;
     }
     const int plies = int(d - DistancePlies);
     if (plies % 2 == 1) {
-      if (shortest_loss != plies - 1) fault(side, i, fen, "win: the quickest move to a loss is not one ply shorter");
+      if (shortest_loss != plies - 1)
+        fault(side, i, fen, "win: the quickest move to a loss is not one ply shorter");
       return;
     }
     if (plies == 0) return fault(side, i, fen, "mated now, yet a legal move");
-    if (shortest_loss >= 0 || draw) return fault(side, i, fen, "loss with a move that does not lose");
-    if (longest_win != plies - 1) fault(side, i, fen, "loss: the longest resistance is not one ply shorter");
+    if (shortest_loss >= 0 || draw)
+      return fault(side, i, fen, "loss with a move that does not lose");
+    if (longest_win != plies - 1)
+      fault(side, i, fen, "loss: the longest resistance is not one ply shorter");
   }
 };
 
@@ -259,7 +280,8 @@ bool verify_ending(const std::string& dir, const Ending& e, int sides, int proce
       if (sides & (1 << side)) c->check(side, k % e.size);
     }
   };
-  processes = int(std::min<std::uint64_t>(std::uint64_t(std::max(1, processes)), total / 65536 + 1));
+  processes =
+      int(std::min<std::uint64_t>(std::uint64_t(std::max(1, processes)), total / 65536 + 1));
   int pipe_ends[2];
   if (processes == 1 || pipe(pipe_ends) != 0) {
     run(0, total);

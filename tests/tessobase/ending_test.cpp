@@ -14,10 +14,14 @@ TEST(TessoEnding, NamesAreCanonical) {
     const char* name;
     std::uint64_t size;
   } cases[] = {
-      {"KQK", "KQK", 10 * 64 * 64},       {"KKQ", "KQK", 10 * 64 * 64},
-      {"KRKQ", "KQKR", 10 * 64 * 64 * 64}, {"KNKB", "KBKN", 10 * 64 * 64 * 64},
-      {"KNBK", "KBNK", 10 * 64 * 64 * 64}, {"KPK", "KPK", 32 * 64 * 48},
-      {"KPKP", "KPKP", 32 * 64 * 48 * 48}, {"KPRKR", "KRPKR", 32ULL * 64 * 64 * 48 * 64},
+      {"KQK", "KQK", 10 * 64 * 64},
+      {"KKQ", "KQK", 10 * 64 * 64},
+      {"KRKQ", "KQKR", 10 * 64 * 64 * 64},
+      {"KNKB", "KBKN", 10 * 64 * 64 * 64},
+      {"KNBK", "KBNK", 10 * 64 * 64 * 64},
+      {"KPK", "KPK", 32 * 64 * 48},
+      {"KPKP", "KPKP", 32 * 64 * 48 * 48},
+      {"KPRKR", "KRPKR", 32ULL * 64 * 64 * 48 * 64},
       {"KBKPP", "KBKPP", 32ULL * 64 * 64 * 48 * 48},
   };
   for (const auto& c : cases) {
@@ -140,11 +144,11 @@ TEST(TessoEnding, LocateFoldsColoursAndBishopCodes) {
   EXPECT_EQ(b.side, 1);
 
   const Men refused[] = {
-      {0, {}, {}, 4, 60, true},                  // bare kings
+      {0, {}, {}, 4, 60, true},                      // bare kings
       {4, {7, 7, 7, 7}, {0, 1, 2, 3}, 4, 60, true},  // too many men
-      {1, {1}, {60}, 4, 40, true},               // pawn on the last rank
-      {1, {8}, {20}, 4, 40, true},               // a fused pawn pair is not a man
-      {1, {3}, {20}, 4, 40, true},               // a king among the men
+      {1, {1}, {60}, 4, 40, true},                   // pawn on the last rank
+      {1, {8}, {20}, 4, 40, true},                   // a fused pawn pair is not a man
+      {1, {3}, {20}, 4, 40, true},                   // a king among the men
   };
   for (const Men& m : refused) EXPECT_FALSE(locate(m, a));
 }

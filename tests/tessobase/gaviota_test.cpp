@@ -37,10 +37,14 @@ struct Gaviota {
 // Gaviota's piece kind of a table-frame man.
 unsigned char gaviota_kind(int kind) {
   switch (kind) {
-    case Pawn: return tb_PAWN;
-    case Knight: return tb_KNIGHT;
-    case Bishop: return tb_BISHOP;
-    case Rook: return tb_ROOK;
+    case Pawn:
+      return tb_PAWN;
+    case Knight:
+      return tb_KNIGHT;
+    case Bishop:
+      return tb_BISHOP;
+    case Rook:
+      return tb_ROOK;
   }
   return tb_QUEEN;
 }
@@ -57,7 +61,8 @@ TEST(TessoGaviota, EveryThreeManEntryEqualsGaviotasDistance) {
     for (int side = 0; side < 2; ++side) {
       Table t;
       std::string error;
-      ASSERT_TRUE(open_table(dir + "/" + table_file_name(e.name, side, TableKind::Distance), t, error))
+      ASSERT_TRUE(
+          open_table(dir + "/" + table_file_name(e.name, side, TableKind::Distance), t, error))
           << error;
       std::vector<std::uint8_t> raw;
       ASSERT_TRUE(read_all(t, raw, error)) << error;

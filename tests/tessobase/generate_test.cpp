@@ -20,7 +20,8 @@ unsigned longest_mate(const std::string& dir, const char* name) {
   for (int side = 0; side < 2; ++side) {
     Table t;
     std::string error;
-    EXPECT_TRUE(open_table(dir + "/" + table_file_name(e.name, side, TableKind::Distance), t, error))
+    EXPECT_TRUE(
+        open_table(dir + "/" + table_file_name(e.name, side, TableKind::Distance), t, error))
         << error;
     longest = std::max(longest, t.longest);
     close_table(t);
@@ -47,7 +48,8 @@ TEST(TessoGenerate, LongestMatesAreThePublishedOnes) {
 
 // The verifier over the 3-man set and two 4-man tables, one test each so
 // that they run side by side.
-const std::vector<std::string> VerifiedEndings = {"KQK", "KRK", "KBK", "KNK", "KPK", "KQKR", "KRKN"};
+const std::vector<std::string> VerifiedEndings = {"KQK", "KRK",  "KBK", "KNK",
+                                                  "KPK", "KQKR", "KRKN"};
 
 TEST(TessoVerify, ThreeManSetHolds) {
   const std::string dir = testing::generated_tables(VerifiedEndings);
@@ -93,7 +95,8 @@ TEST(TessoVerify, CatchesAWrongEntry) {
     close_table(t);
     std::uint64_t changed = 0;
     for (; changed < raw.size(); ++changed)
-      if (kind == TableKind::Distance ? raw[changed] == DistancePlies + 5 : raw[changed] == WdlWin) break;
+      if (kind == TableKind::Distance ? raw[changed] == DistancePlies + 5 : raw[changed] == WdlWin)
+        break;
     ASSERT_LT(changed, raw.size());
     raw[changed] = kind == TableKind::Distance ? DistancePlies + 7 : WdlDraw;
     ASSERT_TRUE(write_table(path, e, 0, kind, raw, longest, error)) << error;

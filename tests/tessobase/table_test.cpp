@@ -32,7 +32,8 @@ struct TessoTable : ::testing::Test {
       wdl[i] = std::uint8_t((i + i / 333) % 4);
     }
     std::string error;
-    ASSERT_TRUE(write_table(path(TableKind::Distance), e, 1, TableKind::Distance, distance, 28, error))
+    ASSERT_TRUE(
+        write_table(path(TableKind::Distance), e, 1, TableKind::Distance, distance, 28, error))
         << error;
     ASSERT_TRUE(write_table(path(TableKind::Wdl), e, 1, TableKind::Wdl, wdl, 28, error)) << error;
   }
@@ -45,7 +46,8 @@ struct TessoTable : ::testing::Test {
     return std::vector<char>(std::istreambuf_iterator<char>(in), {});
   }
   void rewrite(const std::string& name, const std::vector<char>& data) const {
-    std::ofstream(dir + "/" + name, std::ios::binary).write(data.data(), std::streamsize(data.size()));
+    std::ofstream(dir + "/" + name, std::ios::binary)
+        .write(data.data(), std::streamsize(data.size()));
   }
 };
 

@@ -45,7 +45,8 @@ std::string generated_tables(const std::vector<std::string>& endings, const std:
   for (const std::string& name : endings) {
     Ending e;
     if (!parse_ending(name, e)) throw std::runtime_error("not an ending: " + name);
-    if (!fs::exists(dir + "/" + table_file_name(e.name, 1, TableKind::Distance))) missing.push_back(e);
+    if (!fs::exists(dir + "/" + table_file_name(e.name, 1, TableKind::Distance)))
+      missing.push_back(e);
   }
   const int status = missing.empty() ? 0 : gen::run_generation(dir, missing, 2, false);
   flock(lock, LOCK_UN);

@@ -11,7 +11,8 @@ namespace tesso::testing {
 // The folder, holding at least the tables of `endings` and of every ending
 // they lead to. Tests that need many tables use a folder of their own, so
 // that the others need not wait for them.
-std::string generated_tables(const std::vector<std::string>& endings, const std::string& folder = "shared");
+std::string generated_tables(const std::vector<std::string>& endings,
+                             const std::string& folder = "shared");
 
 // The five 3-man endings.
 inline const std::vector<std::string> ThreeMen = {"KQK", "KRK", "KBK", "KNK", "KPK"};
