@@ -3,6 +3,7 @@
 #include "base/flags.h"
 #include "search/node.h"
 #include "search/order.h"
+#include "search/steps.h"
 #include "smp/split.h"
 
 namespace vornath {
@@ -170,13 +171,8 @@ int SearchPV(Position& pos, int alpha, int beta, int depth, bool in_check) {
       sound = see_ok<White>(pos, m);
 
     // c. make
-    make_side<White>(pos, m);
-    evaluate_child(pos, EvalNoLow, EvalNoHigh, m, depth);
-    PlyState* c = pos.cur;
-    if (S::our_checkers(c)) {
-      unmake_side<White>(pos, m);
-      continue;
-    }
+    PlyState* c = make_legal<White>(pos, m, EvalNoLow, EvalNoHigh, depth);
+    if (!c) continue;
     const bool gives_check = S::their_checkers(c) != 0;
     const bool captured = c->captured != 0 || move_kind(m) == KindEnPassant;
 

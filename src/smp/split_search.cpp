@@ -63,13 +63,8 @@ void split_zero_window(Position& pos) {
     // 3.
     const int piece = pos.board[move_from(m)];
     const int to = move_to(m);
-    make_side<White>(pos, m);
-    evaluate_child(pos, EvalNoLow, EvalNoHigh, m, depth);
-    PlyState* c = pos.cur;
-    if (S::our_checkers(c)) {
-      unmake_side<White>(pos, m);
-      continue;
-    }
+    PlyState* c = make_legal<White>(pos, m, EvalNoLow, EvalNoHigh, depth);
+    if (!c) continue;
     // 4.
     int v;
     if (S::their_checkers(c)) {
@@ -123,13 +118,8 @@ void SplitSearchPV(Position& pos) {
     const int alpha = f.alpha;
     const int piece = pos.board[move_from(m)];
     const int to = move_to(m);
-    make_side<White>(pos, m);
-    evaluate_child(pos, EvalNoLow, EvalNoHigh, m, depth);
-    PlyState* c = pos.cur;
-    if (S::our_checkers(c)) {
-      unmake_side<White>(pos, m);
-      continue;
-    }
+    PlyState* c = make_legal<White>(pos, m, EvalNoLow, EvalNoHigh, depth);
+    if (!c) continue;
     const bool gives_check = S::their_checkers(c) != 0;
     const bool captured = c->captured != 0 || move_kind(m) == KindEnPassant;
     // 1. extension
