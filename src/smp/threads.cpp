@@ -109,6 +109,17 @@ void copy_for_split(Position& dst, const Position& src) {
   dst.key_count = top;
 }
 
+// A worker's copy of the node `p` at split point `s`, for thread `t`.
+void prepare_copy(Position& c, Position& p, int t, SplitPoint* s) {
+  store_relaxed(c.busy, u8(1));
+  store_relaxed(c.stop, u8(0));
+  for (Position*& h : c.helpers) h = nullptr;
+  copy_for_split(c, p);
+  c.thread_index = u8(t);
+  c.owner = &p;
+  c.split_point = s;
+}
+
 // Gives idle thread t a copy at the deepest running split point that still
 // has moves to hand out and that t may help (its own split point included),
 // so that it need not wait for a new split. Called under SmpLock.
@@ -138,13 +149,7 @@ bool late_join(Position& waiting, int t) {
     closed[best - SplitPoints] = true;
   }
   Position& p = *best->owner;
-  store_relaxed(c->busy, u8(1));
-  store_relaxed(c->stop, u8(0));
-  for (Position*& h : c->helpers) h = nullptr;
-  copy_for_split(*c, p);
-  c->thread_index = u8(t);
-  c->owner = &p;
-  c->split_point = best;
+  prepare_copy(*c, p, t, best);
   lock_enter(p.lock);
   p.helpers[t] = c;
   store_relaxed(p.helper_count, load_relaxed(p.helper_count) + 1);
@@ -394,13 +399,7 @@ bool TrySplit(Position& p, Picker& picker, int depth, int beta, int alpha, int n
   for (int j = 0; j < RunningThreads; ++j) {
     Position* c = copies[j];
     if (!c) continue;
-    store_relaxed(c->busy, u8(1));
-    store_relaxed(c->stop, u8(0));
-    for (Position*& h : c->helpers) h = nullptr;
-    copy_for_split(*c, p);
-    c->thread_index = u8(j);
-    c->owner = &p;
-    c->split_point = s;
+    prepare_copy(*c, p, j, s);
     p.helpers[j] = c;
   }
   store_relaxed(p.helper_count, count);
