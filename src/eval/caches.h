@@ -13,6 +13,10 @@ namespace vornath {
 inline PawnEntry* pawn_slot(u64 pawn_key) {
   return static_cast<PawnEntry*>(PawnHashTable) + (pawn_key & PawnHashMask);
 }
-inline u64* eval_slot(u64 key) { return EvalHashTable + ((key ^ EvalCacheSlotMix) & EvalHashMask); }
+// The slot of `key` in the slice of search thread `thread`.
+inline u64* eval_slot(u64 key, int thread) {
+  const u64 slice_mask = EvalHashMask >> EvalSliceBits;
+  return EvalHashTable + u64(thread) * (slice_mask + 1) + ((key ^ EvalCacheSlotMix) & slice_mask);
+}
 
 }  // namespace vornath

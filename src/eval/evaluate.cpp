@@ -67,9 +67,9 @@ inline MaterialInfo material_entry(Position& pos, PlyState* st) {
   return {i16(e & 0xFFFF), int((e >> 16) & 0xFF)};
 }
 
-inline void store_eval_cache(u64 key, int value) {
+inline void store_eval_cache(u64 key, int value, int thread) {
   if (!EvalHashTable) return;
-  store_relaxed(*eval_slot(key), (key & EvalCacheKeyMask) | u16(i16(value)));
+  store_relaxed(*eval_slot(key, thread), (key & EvalCacheKeyMask) | u16(i16(value)));
 }
 
 // 12. The largest recent positional change a quiet move of this piece
@@ -124,7 +124,7 @@ void evaluate_impl(Position& pos, i32 low, i32 high, u16 move, int depth) {
   // 2. evaluation cache
   if constexpr (Shared) {
     if (EvalHashTable) {
-      const u64 e = load_relaxed(*eval_slot(st->key));
+      const u64 e = load_relaxed(*eval_slot(st->key, pos.thread_index));
       if (!((st->key ^ e) & EvalCacheKeyMask)) {
         const int v = i16(e & 0xFFFF);
         st->eval_stage = 0;
@@ -152,7 +152,7 @@ void evaluate_impl(Position& pos, i32 low, i32 high, u16 move, int depth) {
         st->eval = r == 0 ? 0 : (r > 0 ? v : -v) + (wtm ? mi.value : -mi.value);
         st->eval_stage = 1;
         st->positional = 0;
-        if constexpr (Shared) store_eval_cache(st->key, st->eval);
+        if constexpr (Shared) store_eval_cache(st->key, st->eval, pos.thread_index);
         st->eval_complete = 1;
         return;
       }
@@ -178,7 +178,7 @@ void evaluate_impl(Position& pos, i32 low, i32 high, u16 move, int depth) {
     st->eval_stage = 1;
     st->positional = 0;
     if (st->eval == 0) st->eval = 1;
-    if constexpr (Shared) store_eval_cache(st->key, st->eval);
+    if constexpr (Shared) store_eval_cache(st->key, st->eval, pos.thread_index);
     return;
   }
 
@@ -262,7 +262,7 @@ void evaluate_impl(Position& pos, i32 low, i32 high, u16 move, int depth) {
   st->positional = p - mi.value;
   st->eval_stage = 0;
   if constexpr (Shared) {
-    if (cacheable) store_eval_cache(st->key, st->eval);
+    if (cacheable) store_eval_cache(st->key, st->eval, pos.thread_index);
     update_gain(pos, prev, st, move);
   }
 }

@@ -19,6 +19,7 @@ constexpr u64 KB = u64(1) << 10;
 constexpr u64 LargePageMinimum = 2 * MB;
 
 bool PrivilegeEnabled = false;
+i32 EvalSliceThreads = 1;  // the split that resizes keep
 
 inline i64 clamp(i64 v, i64 lo, i64 hi) { return v < lo ? lo : v > hi ? hi : v; }
 inline u64 round_down_pow2(u64 v) { return u64(1) << floor_log2(v); }
@@ -150,8 +151,16 @@ i32 ResizeEvalHash(i32 kilobytes) {
   EvalHashMask = EvalHashEntries - 1;
   EvalHashTable = static_cast<u64*>(block);
   EvalHashKB = i32(bytes / KB);
+  set_eval_slices(EvalSliceThreads);
   ClearEvalHash();
   return EvalHashKB;
+}
+
+void set_eval_slices(i32 threads) {
+  EvalSliceThreads = threads;
+  u32 bits = 0;
+  while ((i64(1) << bits) < threads && (u64(1) << (bits + 1)) <= EvalHashEntries) ++bits;
+  EvalSliceBits = bits;
 }
 
 i32 ResizeWdlHash(i32 megabytes) {

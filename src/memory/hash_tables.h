@@ -12,6 +12,9 @@ i32 ResizePawnHash();
 i32 ResizePvHash(i32 megabytes);
 i32 ResizeEvalHash(i32 kilobytes);
 i32 ResizeWdlHash(i32 megabytes);
+// Splits the evaluation cache into one slice per search thread (a power of
+// two at least `threads`); resizes keep the split.
+void set_eval_slices(i32 threads);
 void ClearHash();
 void ClearPvHash();
 void ClearPawnHash();

@@ -13,10 +13,14 @@ inline void* PawnHashTable = nullptr;
 inline u64 PawnHashEntries = 0;
 inline u64 PawnHashMask = 0;
 
-// Evaluation cache: 64-bit entries, slot = (key ^ 0x12345678) & EvalHashMask.
+// Evaluation cache: 64-bit entries, slot = (key ^ 0x12345678) & EvalHashMask
+// with one search thread. With more, each thread has a slice of its own,
+// 2^-EvalSliceBits of the table: a cache that every thread writes on every
+// evaluation would send its lines from core to core all the time.
 inline u64* EvalHashTable = nullptr;
 inline u64 EvalHashEntries = 0;
 inline u64 EvalHashMask = 0;
+inline u32 EvalSliceBits = 0;
 
 // Bitbase result cache: 64-bit entries, slot = key & WdlHashMask.
 inline u64* WdlHashTable = nullptr;

@@ -16,6 +16,13 @@ inline std::int64_t tick() {
   return (std::int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000) * 1000;
 }
 
+// Microseconds of the monotonic clock, for short waits.
+inline std::int64_t micro_tick() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return std::int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
 // User plus system CPU time of the whole process, in microseconds.
 inline std::int64_t process_cpu_time() {
   timespec t;

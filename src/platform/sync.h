@@ -1,17 +1,37 @@
 // Locks and auto-reset events: the small subset of threading the engine uses.
 #pragma once
 
+#include <immintrin.h>
 #include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
 
 namespace vornath {
 
-// A critical section: a non-recursive mutex.
+// A critical section: a non-recursive lock for short sections. A waiter
+// spins on a plain read (so the line stays shared until the holder lets go),
+// and yields its core only when the holder is slow, for instance descheduled:
+// a sleeping waiter would need tens of microseconds to wake.
 struct Lock {
-  pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
+  std::atomic<bool> held{false};
+  Lock() = default;
+  // a record copied with its lock gets a lock of its own, free
+  Lock(const Lock&) {}
+  Lock& operator=(const Lock&) { return *this; }
 };
-inline void lock_init(Lock& l) { pthread_mutex_init(&l.m, nullptr); }
-inline void lock_enter(Lock& l) { pthread_mutex_lock(&l.m); }
-inline void lock_leave(Lock& l) { pthread_mutex_unlock(&l.m); }
+inline void lock_init(Lock& l) { l.held.store(false, std::memory_order_relaxed); }
+inline void lock_enter(Lock& l) {
+  while (l.held.exchange(true, std::memory_order_acquire)) {
+    for (int spin = 0; l.held.load(std::memory_order_relaxed); ++spin) {
+      if (spin < 2048)
+        _mm_pause();
+      else
+        sched_yield();
+    }
+  }
+}
+inline void lock_leave(Lock& l) { l.held.store(false, std::memory_order_release); }
 
 // An auto-reset event: one signal releases one wait, then it resets itself.
 struct Event {

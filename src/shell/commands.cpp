@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "base/print.h"
 #include "board/diagram.h"
@@ -32,8 +33,9 @@ static constexpr auto Relaxed = std::memory_order_relaxed;
 
 // Held by the timer thread while it reads and handles a line, and by the
 // search driver when it switches the timer off: after that no line is half
-// handled on the timer thread, and the queue is the driver's.
-static Lock InputLock;
+// handled on the timer thread, and the queue is the driver's. A blocking
+// mutex: the holder may wait for the rest of a line.
+static std::mutex InputLock;
 
 // Reads up to a line feed. Keeps at most LineBufferSize - 2 characters, so the
 // terminator and the byte after it stay inside the buffer; the rest of an
@@ -112,7 +114,7 @@ static void handle_search_line() {
 }
 
 void read_search_input() {
-  lock_enter(InputLock);
+  std::lock_guard<std::mutex> held(InputLock);
   for (;;) {
     if (!TimerOn.load(Relaxed)) break;
     if (InputEnded.load(Relaxed)) {
@@ -122,7 +124,6 @@ void read_search_input() {
     if (!input_poll()) break;
     handle_search_line();
   }
-  lock_leave(InputLock);
 }
 
 void read_held_input() {
@@ -131,11 +132,10 @@ void read_held_input() {
 }
 
 void take_input_from_timer() {
-  lock_enter(InputLock);
+  std::lock_guard<std::mutex> held(InputLock);
   lock_enter(TimerLock);
   TimerOn.store(false, Relaxed);
   lock_leave(TimerLock);
-  lock_leave(InputLock);
 }
 
 void quit_engine() {

@@ -12,6 +12,7 @@
 #include "base/flags.h"
 #include "base/settings.h"
 #include "board/picker.h"
+#include "memory/hash_tables.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
 #include "search/search.h"
@@ -159,14 +160,19 @@ bool late_join(Position& waiting, int t) {
   return true;
 }
 
-// Waits until thread t has work or the owner's helpers are done: spins a
-// little (a hand-off usually follows soon), then sleeps on the thread's event.
+// Waits until thread t has work or the owner's helpers are done. It spins
+// first, for up to 10 ms: during a search the next hand-off mostly comes
+// within that, and a sleeping thread needs tens of microseconds to wake.
+// Between searches it then sleeps on its event.
+constexpr std::int64_t SpinMicros = 10000;
 void wait_for_work(const Position& owner, int t) {
-  for (int spin = 0; spin < 4096; ++spin) {
+  const std::int64_t until = micro_tick() + SpinMicros;
+  for (int spin = 1;; ++spin) {
     if (WorkSlot[t].load(std::memory_order_relaxed) ||
         load_relaxed(owner.helper_count) == 0 || ExitRequest[t].load(std::memory_order_relaxed))
       return;
     _mm_pause();
+    if (spin % 256 == 0 && micro_tick() > until) break;
   }
   event_wait(ThreadEvent[t]);
 }
@@ -209,6 +215,7 @@ i32 StartThreads() {
   if (RunningThreads > 0) StopThreads();
   const int n = std::clamp<int>(Threads, 1, MaxThreads);
   ThreadCount = n;
+  set_eval_slices(n);
   // 2. nobody idle yet
   IdleMask = 0;
   // 3. clean records

@@ -152,7 +152,7 @@ TEST(Evaluate, FailedProbeIsNotCached) {
   TestPosition tp;
   ASSERT_TRUE(tp.set("4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1"));
   const u64 key = tp.pos.cur->key;
-  auto cached = [&] { return ((key ^ *eval_slot(key)) & EvalCacheKeyMask) == 0; };
+  auto cached = [&] { return ((key ^ *eval_slot(key, 0)) & EvalCacheKeyMask) == 0; };
   const u8 loaded = WdlLoaded, use = TablebaseUse;
   const i32 men = MaxWdlPieces;
   WdlLoaded = 1;
@@ -168,7 +168,7 @@ TEST(Evaluate, FailedProbeIsNotCached) {
   MaxWdlPieces = 3;
   evaluate(tp.pos, EvalNoLow, EvalNoHigh, 0, 0);
   EXPECT_TRUE(cached());
-  EXPECT_EQ(i16(*eval_slot(key) & 0xFFFF), value);
+  EXPECT_EQ(i16(*eval_slot(key, 0) & 0xFFFF), value);
   caches.clear();
   MaxWdlPieces = 5;
   evaluate(tp.pos, EvalNoLow, EvalNoHigh, 0, WdlWeakProbeDepthHalfPly - 1);
@@ -316,7 +316,7 @@ TEST(Evaluate, CachedZeroOrHugeValueIsComplete) {
     bool complete;
   } cases[] = {{0, true}, {15001, true}, {-15001, true}, {15000, false}, {-40, false}};
   for (const Case& c : cases) {
-    *eval_slot(key) = (key & EvalCacheKeyMask) | u16(i16(c.value));
+    *eval_slot(key, 0) = (key & EvalCacheKeyMask) | u16(i16(c.value));
     evaluate(tp.pos, EvalNoLow, EvalNoHigh, 0, 0);
     EXPECT_EQ(tp.pos.cur->eval, c.value);
     EXPECT_EQ(tp.pos.cur->eval_complete, c.complete ? 1 : 0) << c.value;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/tables.h"
+#include "eval/caches.h"
 #include "memory/tables.h"
 #include "platform/memory.h"
 #include "search/tt.h"
@@ -121,6 +122,31 @@ TEST_F(HashTables, OtherTablesClampAndRound) {
   ResizeWdlHash(1);
   // New tables start empty.
   for (u64 i = 0; i < WdlHashEntries; ++i) ASSERT_EQ(WdlHashTable[i], 0u);
+}
+
+// Each search thread reads and writes only its own slice of the evaluation
+// cache; with one thread the slot is the whole table's.
+TEST_F(HashTables, EvalCacheHasASlicePerThread) {
+  ResizeEvalHash(1000);  // 65536 entries
+  const u64 keys[] = {0, 0x12345678, 0xfedcba9876543210ULL, ~u64(0)};
+  for (u64 key : keys)
+    EXPECT_EQ(eval_slot(key, 0), EvalHashTable + ((key ^ 0x12345678) & EvalHashMask));
+  set_eval_slices(6);  // rounds up to 8 slices of 8192
+  EXPECT_EQ(EvalSliceBits, 3u);
+  for (int t = 0; t < 6; ++t)
+    for (u64 key : keys) {
+      const u64 at = u64(eval_slot(key, t) - EvalHashTable);
+      EXPECT_GE(at, u64(t) * 8192);
+      EXPECT_LT(at, u64(t + 1) * 8192);
+    }
+  // a resize keeps the split; even the smallest table has a slot per thread
+  ResizeEvalHash(1);
+  set_eval_slices(MaxThreads);
+  for (u64 key : keys) EXPECT_LT(u64(eval_slot(key, MaxThreads - 1) - EvalHashTable), EvalHashEntries);
+  ResizeEvalHash(256);
+  EXPECT_EQ(EvalSliceBits, 6u);
+  set_eval_slices(1);
+  EXPECT_EQ(EvalSliceBits, 0u);
 }
 
 TEST_F(HashTables, LargePagesKeepTheTwoMegabyteMinimumBlock) {
