@@ -35,7 +35,7 @@ test:
 # engines the protocol tests start write their reports to build-tsan/reports;
 # any report there fails the target.
 # (Resident memory is no figure under the sanitizer's shadow memory.)
-TSAN_TESTS = ^(Smp[A-Za-z/]*|Supervision|PlayProtocol|CommandLoop|TessoLibConcurrency)\.
+TSAN_TESTS = ^(Smp[A-Za-z/]*|PlatformLock|Supervision|PlayProtocol|CommandLoop|TessoLibConcurrency)\.
 TSAN_SKIP = ResidentMemory
 test-tsan:
 	./scripts/need-packages.sh $(TEST_PACKAGES)

@@ -89,6 +89,20 @@ std::string fen_of(const std::uint8_t* board, bool white_to_move) {
   return fen + (white_to_move ? " w - - 0 1" : " b - - 0 1");
 }
 
+// Men of the side not to move that attack the king of the side to move.
+int checker_count(const Position& pos, bool white_to_move) {
+  using namespace vornath;
+  const Bitboard* b = pos.bitboards;
+  const int k = white_to_move ? pos.white_king : pos.black_king;
+  const Bitboard occ = b[Occupied];
+  const int p = white_to_move ? BP : WP, n = p + 1, bl = p + 3, bd = p + 4, r = p + 5, q = p + 6;
+  const Bitboard by_pawn = white_to_move ? WhitePawnAttacks[k] : BlackPawnAttacks[k];
+  const Bitboard all = (b[p] & by_pawn) | (b[n] & KnightAttacks[k]) |
+                       ((b[r] | b[q]) & rook_attacks(k, occ)) |
+                       ((b[bl] | b[bd] | b[q]) & bishop_attacks(k, occ));
+  return __builtin_popcountll(all);
+}
+
 struct Checker {
   const std::string& dir;
   const Ending& e;
@@ -96,7 +110,9 @@ struct Checker {
   std::map<std::string, Tables> others;
   std::vector<vornath::PlyState> states;
   Position pos{};
-  std::uint64_t checked = 0, faults = 0;
+  // unreachable: legal by the rules, but three checkers arise in no game,
+  // so no search probes them and the engine's setup refuses them
+  std::uint64_t checked = 0, faults = 0, unreachable = 0;
 
   Checker(const std::string& d, const Ending& ending)
       : dir(d), e(ending), states(vornath::StackSize) {}
@@ -184,6 +200,10 @@ struct Checker {
       return;
     }
     if (d == DistanceNone) return fault(side, i, fen, "a legal position has no value");
+    if (checker_count(pos, side == 0) > 2) {
+      ++unreachable;
+      return;
+    }
     ++checked;
     pos.stack = states.data();
     pos.cur = pos.stack + 1;
@@ -296,7 +316,7 @@ bool verify_ending(const std::string& dir, const Ending& e, int sides, int proce
         close(pipe_ends[0]);
         run(from, to);
         std::fflush(stdout);
-        const std::uint64_t counts[2] = {c->checked, c->faults};
+        const std::uint64_t counts[3] = {c->checked, c->faults, c->unreachable};
         const bool sent = write(pipe_ends[1], counts, sizeof counts) == ssize_t(sizeof counts);
         _exit(sent ? 0 : 1);
       }
@@ -308,10 +328,11 @@ bool verify_ending(const std::string& dir, const Ending& e, int sides, int proce
     }
     close(pipe_ends[1]);
     for (std::size_t k = 0; k < children.size(); ++k) {
-      std::uint64_t counts[2] = {0, 1};
+      std::uint64_t counts[3] = {0, 1, 0};
       if (read(pipe_ends[0], counts, sizeof counts) != ssize_t(sizeof counts)) counts[1] = 1;
       c->checked += counts[0];
       c->faults += counts[1];
+      c->unreachable += counts[2];
     }
     close(pipe_ends[0]);
     for (pid_t child : children) {
@@ -320,7 +341,10 @@ bool verify_ending(const std::string& dir, const Ending& e, int sides, int proce
       if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++c->faults;
     }
   }
-  std::printf("%s verify: %llu positions, %s\n", e.name, (unsigned long long)c->checked,
+  const std::string skipped =
+      c->unreachable ? " (" + std::to_string(c->unreachable) + " with three checkers skipped)" : "";
+  std::printf("%s verify: %llu positions%s, %s\n", e.name, (unsigned long long)c->checked,
+              skipped.c_str(),
               c->faults ? (std::to_string(c->faults) + " faults").c_str() : "all entries hold");
   std::fflush(stdout);
   return c->faults == 0;

@@ -49,6 +49,41 @@ TEST(Platform, AutoResetEventReleasesOneWait) {
   EXPECT_FALSE(event_wait_for(e, 10));
 }
 
+// Eight threads add to a plain counter under one lock, while the lock's
+// holder now and then lingers (sleeps) inside: every addition counts, and the
+// thread sanitizer sees each hand-over of the lock as an ordering.
+TEST(PlatformLock, KeepsOthersOutAndHandsOver) {
+  struct Shared {
+    Lock lock;
+    u64 count = 0;
+  } shared;
+  lock_init(shared.lock);
+  constexpr int Threads = 8, Rounds = 20000;
+  Thread t[Threads];
+  for (Thread& x : t)
+    ASSERT_TRUE(thread_start(
+        x,
+        [](void* arg) {
+          auto& s = *static_cast<Shared*>(arg);
+          for (int i = 0; i < Rounds; ++i) {
+            lock_enter(s.lock);
+            const u64 c = s.count;
+            if (i % 5000 == 0) sleep_ms(1);
+            s.count = c + 1;
+            lock_leave(s.lock);
+          }
+        },
+        &shared));
+  for (Thread& x : t) thread_join(x);
+  EXPECT_EQ(shared.count, u64(Threads) * Rounds);
+  // a copied record's lock starts free, whatever the original's state
+  lock_enter(shared.lock);
+  Shared copy = shared;
+  lock_enter(copy.lock);
+  lock_leave(copy.lock);
+  lock_leave(shared.lock);
+}
+
 TEST(Platform, ThreadRunsUntilItsRoutineReturns) {
   struct Shared {
     Event go;
