@@ -117,10 +117,12 @@ struct Checker {
   Checker(const std::string& d, const Ending& ending)
       : dir(d), e(ending), states(vornath::StackSize) {}
 
-  void fault(int side, std::uint64_t index, const std::string& fen, const char* what) {
+  // `board` (null: none) is shown as a FEN; built only for the faults printed.
+  void fault(int side, std::uint64_t index, const std::uint8_t* board, const char* what) {
     if (faults++ < 10)
       std::printf("  %s %s index %llu (%s): %s\n", e.name, side ? "b" : "w",
-                  (unsigned long long)index, fen.c_str(), what);
+                  (unsigned long long)index, board ? fen_of(board, side == 0).c_str() : "",
+                  what);
   }
 
   // Raw distance of the position on the engine's board, for its side to move.
@@ -162,7 +164,7 @@ struct Checker {
                                   : d == DistanceDraw       ? WdlDraw
                                   : (d - DistancePlies) % 2 ? WdlWin
                                                             : WdlLoss;
-    if (w != expected_wdl) fault(side, i, "", "wdl disagrees with distance");
+    if (w != expected_wdl) fault(side, i, nullptr, "wdl disagrees with distance");
     FramePosition p;
     position_of(e, i, p);
     p.white_to_move = side == 0;
@@ -178,7 +180,7 @@ struct Checker {
       put(p.square[m], board_code(e.kind[m], e.white[m], p.square[m]));
     if (overlap || index_of(e, p) != i) {
       if (d != DistanceNone)
-        fault(side, i, "", "an entry that stands for no position holds a value");
+        fault(side, i, nullptr, "an entry that stands for no position holds a value");
       return;
     }
     // Legality with the engine's attack test, before the FEN setup that would report it.
@@ -194,21 +196,25 @@ struct Checker {
     pos.black_king = std::uint8_t(p.black_king);
     const bool illegal =
         side == 0 ? vornath::king_attacked<false>(pos) : vornath::king_attacked<true>(pos);
-    const std::string fen = fen_of(board, side == 0);
     if (illegal) {
-      if (d != DistanceNone) fault(side, i, fen, "an illegal position holds a value");
+      if (d != DistanceNone) fault(side, i, board, "an illegal position holds a value");
       return;
     }
-    if (d == DistanceNone) return fault(side, i, fen, "a legal position has no value");
+    if (d == DistanceNone) return fault(side, i, board, "a legal position has no value");
     if (checker_count(pos, side == 0) > 2) {
       ++unreachable;
       return;
     }
     ++checked;
+    // The engine's own setup of the derived fields and its legality test, on
+    // a fresh state record: what a FEN setup does, without the text.
     pos.stack = states.data();
-    pos.cur = pos.stack + 1;
-    if (!vornath::parse_fen(pos, fen.c_str()) || !vornath::PositionValid)
-      return fault(side, i, fen, "the engine does not take the position");
+    std::memset(static_cast<void*>(pos.stack), 0, 2 * sizeof(vornath::PlyState));
+    pos.cur = pos.stack;
+    pos.white_to_move = side == 0;
+    vornath::validate(pos);
+    if (!vornath::PositionValid)
+      return fault(side, i, board, "the engine does not take the position");
 
     Move list[vornath::MoveListSize];
     const bool in_check = side == 0 ? pos.cur->white_checkers : pos.cur->black_checkers;
@@ -219,11 +225,29 @@ struct Checker {
     bool draw = false, unknown = false;
     for (const Move* m = list; m < end; ++m) {
       const bool white = pos.white_to_move;
+      const int from = vornath::move_from(*m), to = vornath::move_to(*m);
+      // no capture, no promotion: the child is in this table, its men where
+      // they stand in the frame but the one moved
+      const bool same_men = board[to] == 0 && vornath::move_kind(*m) == vornath::KindNormal;
       vornath::make(pos, *m);
       const bool bad =
           white ? vornath::king_attacked<true>(pos) : vornath::king_attacked<false>(pos);
       unsigned c = 0;
-      const bool found = bad || child_value(c);
+      bool found = bad;
+      if (!bad && same_men) {
+        FramePosition q = p;
+        if (from == q.white_king)
+          q.white_king = to;
+        else if (from == q.black_king)
+          q.black_king = to;
+        else
+          for (int k = 0; k < e.count; ++k)
+            if (q.square[k] == from) q.square[k] = to;
+        c = own.distance[1 - side][index_of(e, q)];
+        found = true;
+      } else if (!bad) {
+        found = child_value(c);
+      }
       vornath::unmake(pos, *m);
       if (bad) continue;
       ++moves;
@@ -243,30 +267,30 @@ struct Checker {
         if (shortest_win < 0 || plies < shortest_win) shortest_win = plies;
       }
     }
-    if (unknown) return fault(side, i, fen, "a move leads to a position without a value");
+    if (unknown) return fault(side, i, board, "a move leads to a position without a value");
     if (moves == 0) {
       if (in_check ? d != DistancePlies : d != DistanceDraw)
-        fault(side, i, fen, in_check ? "mate not scored as mated now" : "stalemate not a draw");
+        fault(side, i, board, in_check ? "mate not scored as mated now" : "stalemate not a draw");
       return;
     }
     if (d == DistanceDraw) {
       if (shortest_loss >= 0)
-        fault(side, i, fen, "a draw with a winning move");
+        fault(side, i, board, "a draw with a winning move");
       else if (!draw)
-        fault(side, i, fen, "a draw without a drawing move");
+        fault(side, i, board, "a draw without a drawing move");
       return;
     }
     const int plies = int(d - DistancePlies);
     if (plies % 2 == 1) {
       if (shortest_loss != plies - 1)
-        fault(side, i, fen, "win: the quickest move to a loss is not one ply shorter");
+        fault(side, i, board, "win: the quickest move to a loss is not one ply shorter");
       return;
     }
-    if (plies == 0) return fault(side, i, fen, "mated now, yet a legal move");
+    if (plies == 0) return fault(side, i, board, "mated now, yet a legal move");
     if (shortest_loss >= 0 || draw)
-      return fault(side, i, fen, "loss with a move that does not lose");
+      return fault(side, i, board, "loss with a move that does not lose");
     if (longest_win != plies - 1)
-      fault(side, i, fen, "loss: the longest resistance is not one ply shorter");
+      fault(side, i, board, "loss: the longest resistance is not one ply shorter");
   }
 };
 
