@@ -160,13 +160,15 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
   std::mutex lock;
   std::condition_variable changed;
   gen::Known known;
-  std::vector<int> status(todo.size(), 0);  // 0 waiting, 1 running, 2 done
+  // 0 waiting, 1 running, 2 done, 3 failed. An ending that fails, or that
+  // needs one that failed, is left out; the others are still made.
+  std::vector<int> status(todo.size(), 0);
   int running = 0;
   bool failed = false;
 
   auto needed_later = [&](const std::string& name) {
     for (std::size_t k = 0; k < todo.size(); ++k)
-      if (status[k] != 2)
+      if (status[k] < 2)
         for (const Ending& s : successors(todo[k]))
           if (name == s.name) return true;
     return false;
@@ -176,7 +178,10 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
     for (const Ending& s : successors(todo[k])) {
       if (known.count(s.name)) continue;
       for (std::size_t t = 0; t < todo.size(); ++t)
-        if (std::strcmp(todo[t].name, s.name) == 0 && status[t] != 2) return false;
+        if (std::strcmp(todo[t].name, s.name) == 0 && status[t] != 2) {
+          if (status[t] == 3) error = std::string(todo[k].name) + " needs " + s.name + ", not made";
+          return false;
+        }
       auto v = std::make_shared<gen::Values>();
       if (!load_values(dir, s, *v, error)) return false;
       known[s.name] = v;
@@ -197,24 +202,27 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
   auto worker = [&] {
     std::unique_lock<std::mutex> guard(lock);
     for (;;) {
-      if (failed) return;
       std::size_t pick = todo.size();
-      bool waiting = false;
+      bool waiting = false, left_out = false;
       for (std::size_t k = 0; k < todo.size() && pick == todo.size(); ++k) {
         if (status[k] != 0) continue;
-        waiting = true;
-        if (running > 0 && in_use + estimate(k) > budget) continue;
         std::string error;
-        if (ready(k, error))
+        if (running > 0 && in_use + estimate(k) > budget) {
+          waiting = true;
+        } else if (ready(k, error)) {
           pick = k;
-        else if (!error.empty()) {
+        } else if (!error.empty()) {
           std::fprintf(stderr, "tessogen: %s\n", error.c_str());
-          failed = true;
+          status[k] = 3;
+          failed = left_out = true;
           changed.notify_all();
-          return;
+        } else {
+          waiting = true;
         }
       }
-      if (!waiting) return;
+      // an ending left out may leave out those that need it: look again
+      if (pick == todo.size() && left_out) continue;
+      if (!waiting && pick == todo.size()) return;
       if (pick == todo.size()) {
         changed.wait(guard);
         continue;
@@ -248,9 +256,9 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
       guard.lock();
       --running;
       in_use -= reserved;
-      status[pick] = 2;
+      status[pick] = ok ? 2 : 3;
       if (!ok) failed = true;
-      if (e.count < MaxMen) known[e.name] = values;
+      if (ok && e.count < MaxMen) known[e.name] = values;
       // The largest tables are read back when needed: a set of them in memory would not fit.
       for (auto it = known.begin(); it != known.end();) {
         Ending k;

@@ -7,6 +7,7 @@
 #include "core/format.h"
 #include "core/table.h"
 #include "core/writer.h"
+#include "gen/driver.h"
 #include "gen/verify.h"
 #include "tessobase/tables_fixture.h"
 
@@ -50,6 +51,33 @@ TEST(TessoGenerate, LongestMatesAreThePublishedOnes) {
 // that they run side by side.
 const std::vector<std::string> VerifiedEndings = {"KQK", "KRK",  "KBK", "KNK",
                                                   "KPK", "KQKR", "KRKN"};
+
+// An ending that cannot be made (here: it needs a table that does not read
+// back) is left out with its reason; the rest are still made, and the run
+// reports the failure in its exit code.
+TEST(TessoGenerate, AFailedEndingLeavesTheOthersMade) {
+  namespace fs = std::filesystem;
+  const std::string dir =
+      (fs::temp_directory_path() / ("tesso_left_out_" + std::to_string(getpid()))).string();
+  fs::create_directories(dir);
+  for (int side = 0; side < 2; ++side)
+    for (TableKind k : {TableKind::Distance, TableKind::Wdl})
+      std::ofstream(dir + "/" + table_file_name("KQK", side, k)) << "not a table";
+  Ending krk, kqkq, krkr;
+  ASSERT_TRUE(parse_ending("KRK", krk));
+  ASSERT_TRUE(parse_ending("KQKQ", kqkq));
+  ASSERT_TRUE(parse_ending("KRKR", krkr));
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(gen::run_generation(dir, {kqkq, krk, krkr}, 2, false), 1);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("KQK"), std::string::npos) << said;
+  for (int side = 0; side < 2; ++side) {
+    EXPECT_FALSE(fs::exists(dir + "/" + table_file_name("KQKQ", side, TableKind::Distance)));
+    EXPECT_TRUE(fs::exists(dir + "/" + table_file_name("KRKR", side, TableKind::Distance)));
+  }
+  EXPECT_EQ(longest_mate(dir, "KRK"), 16u);
+  fs::remove_all(dir);
+}
 
 TEST(TessoVerify, ThreeManSetHolds) {
   const std::string dir = testing::generated_tables(VerifiedEndings);
