@@ -160,14 +160,14 @@ bool late_join(Position& waiting, int t) {
   return true;
 }
 
-// Waits until thread t has work or the owner's helpers are done. It spins
-// first, for up to 10 ms: during a search the next hand-off mostly comes
+// Waits until thread t has work or the owner's helpers are done. During a
+// search it spins first, for up to 10 ms: the next hand-off mostly comes
 // within that, and a sleeping thread needs tens of microseconds to wake.
-// Between searches it then sleeps on its event.
+// Between searches it sleeps on its event at once.
 constexpr std::int64_t SpinMicros = 10000;
 void wait_for_work(const Position& owner, int t) {
   const std::int64_t until = micro_tick() + SpinMicros;
-  for (int spin = 1;; ++spin) {
+  for (int spin = 1; !SearchIdle.load(std::memory_order_relaxed); ++spin) {
     if (WorkSlot[t].load(std::memory_order_relaxed) ||
         load_relaxed(owner.helper_count) == 0 || ExitRequest[t].load(std::memory_order_relaxed))
       return;
