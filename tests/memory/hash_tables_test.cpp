@@ -147,6 +147,8 @@ TEST_F(HashTables, EvalCacheHasASlicePerThread) {
   EXPECT_EQ(EvalSliceBits, 6u);
   set_eval_slices(1);
   EXPECT_EQ(EvalSliceBits, 0u);
+  // a record of a thread the split does not cover stays inside the table
+  for (u64 key : keys) EXPECT_EQ(eval_slot(key, 5), eval_slot(key, 0));
 }
 
 TEST_F(HashTables, LargePagesKeepTheTwoMegabyteMinimumBlock) {
