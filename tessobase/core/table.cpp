@@ -1,6 +1,7 @@
 #include "table.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zstd.h>
@@ -67,9 +68,22 @@ struct ThreadScratch {
   ~ThreadScratch() { ZSTD_freeDCtx(context); }
 };
 
+// Kept under a thread key rather than in thread_local storage: a library
+// loaded with dlopen gets dynamic TLS, which the leak checker of our
+// toolchain misreads and crashes on at exit.
+pthread_key_t ScratchKey;
+pthread_once_t ScratchOnce = PTHREAD_ONCE_INIT;
+
 ThreadScratch& scratch() {
-  thread_local ThreadScratch s;
-  return s;
+  pthread_once(&ScratchOnce, [] {
+    pthread_key_create(&ScratchKey, [](void* s) { delete static_cast<ThreadScratch*>(s); });
+  });
+  auto* s = static_cast<ThreadScratch*>(pthread_getspecific(ScratchKey));
+  if (!s) {
+    s = new ThreadScratch;
+    pthread_setspecific(ScratchKey, s);
+  }
+  return *s;
 }
 
 }  // namespace
