@@ -7,7 +7,10 @@
 // The checksum covers the whole file with the checksum field taken as zero.
 // Raw entries: wdl 2 bits, four to a byte (0 no position, 1 loss, 2 draw,
 // 3 win); distance 8 bits (0 no position, 1 draw, 2 + plies to mate: odd
-// plies win for the side to move, even plies lose).
+// plies win for the side to move, even plies lose), or 16 bits little-endian
+// in an ending whose longest mate does not fit in 8 (KPPKP). A 16-bit table
+// has half as many entries per block, so no block is longer than BlockEntries
+// bytes.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +42,8 @@ static_assert(sizeof(FileHeader) == 64, "the table header is 64 bytes");
 // Raw entry values.
 constexpr unsigned WdlNone = 0, WdlLoss = 1, WdlDraw = 2, WdlWin = 3;
 constexpr unsigned DistanceNone = 0, DistanceDraw = 1, DistancePlies = 2;
-constexpr unsigned MaxPlies = 255 - DistancePlies;
+constexpr unsigned MaxNarrowPlies = 255 - DistancePlies;
+constexpr unsigned MaxWidePlies = 65535 - DistancePlies;
 
 // 64-bit checksum, continued over several pieces by passing the last value.
 // Pieces other than the last must be a multiple of 8 bytes long.

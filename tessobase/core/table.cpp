@@ -44,6 +44,7 @@ std::size_t block_raw_bytes(const Table& t, std::uint32_t block) {
 
 unsigned entry_in(const Table& t, const std::uint8_t* data, std::uint32_t within) {
   if (t.entry_bits == 2) return (data[within >> 2] >> ((within & 3) * 2)) & 3;
+  if (t.entry_bits == 16) return data[2 * within] | unsigned(data[2 * within + 1]) << 8;
   return data[within];
 }
 
@@ -122,9 +123,13 @@ bool open_table(const std::string& path, Table& t, std::string& error,
     return fail("bad table kind");
   const TableKind kind = TableKind(h.kind);
   if (h.side > 1) return fail("bad side to move");
-  if ((kind == TableKind::Wdl ? 2 : 8) != h.entry_bits) return fail("bad entry size");
+  if (kind == TableKind::Wdl ? h.entry_bits != 2 : h.entry_bits != 8 && h.entry_bits != 16)
+    return fail("bad entry size");
   if (h.entries != e.size) return fail("entry count does not fit the ending");
-  if (h.block_entries == 0 || h.block_entries > BlockEntries || h.block_entries % 4 != 0)
+  // a block, decompressed, fills at most one cache slot of BlockEntries bytes
+  const std::uint64_t block_size = (std::uint64_t(h.block_entries) * h.entry_bits + 7) / 8;
+  if (h.block_entries == 0 || h.block_entries > BlockEntries || block_size > BlockEntries ||
+      h.block_entries % 4 != 0)
     return fail("bad block size");
   if (h.block_count != (h.entries + h.block_entries - 1) / h.block_entries)
     return fail("bad block count");
@@ -139,7 +144,7 @@ bool open_table(const std::string& path, Table& t, std::string& error,
   if (t.offsets[0] != sizeof h + index_bytes) return fail("bad block index");
   for (std::uint32_t i = 0; i < h.block_count; ++i)
     if (t.offsets[i + 1] <= t.offsets[i] ||
-        t.offsets[i + 1] - t.offsets[i] > ZSTD_compressBound(std::size_t(h.block_entries)))
+        t.offsets[i + 1] - t.offsets[i] > ZSTD_compressBound(std::size_t(block_size)))
       return fail("bad block index");
   if (size < t.offsets[h.block_count]) return fail("truncated");
   if (size > t.offsets[h.block_count]) return fail("trailing bytes after the last block");
@@ -252,7 +257,10 @@ bool probe(const Table& t, std::uint64_t index, BlockCache& cache, Score& out) {
   return read_raw(t, index, cache, raw) && decode(t.kind, raw, out);
 }
 
-bool read_all(const Table& t, std::vector<std::uint8_t>& raw, std::string& error) {
+namespace {
+
+template <class Raw>
+bool read_entries(const Table& t, std::vector<Raw>& raw, std::string& error) {
   raw.assign(std::size_t(t.ending.size), 0);
   std::vector<std::uint8_t> block(block_bytes(t));
   ThreadScratch& local = scratch();
@@ -263,10 +271,28 @@ bool read_all(const Table& t, std::vector<std::uint8_t>& raw, std::string& error
     }
     const std::uint64_t first = std::uint64_t(b) * t.block_entries;
     const std::uint64_t n = std::min<std::uint64_t>(t.block_entries, t.ending.size - first);
-    for (std::uint32_t i = 0; i < n; ++i)
-      raw[first + i] = std::uint8_t(entry_in(t, block.data(), i));
+    for (std::uint32_t i = 0; i < n; ++i) raw[first + i] = Raw(entry_in(t, block.data(), i));
   }
   return true;
+}
+
+}  // namespace
+
+bool read_all(const Table& t, std::vector<std::uint8_t>& raw, std::string& error) {
+  if (t.entry_bits > 8) {
+    error = std::string(t.ending.name) + ": entries wider than a byte";
+    return false;
+  }
+  return read_entries(t, raw, error);
+}
+
+bool read_all(const Table& t, RawValues& raw, std::string& error) {
+  if (t.entry_bits <= 8) {
+    std::vector<std::uint16_t>().swap(raw.wide);
+    return read_entries(t, raw.narrow, error);
+  }
+  std::vector<std::uint8_t>().swap(raw.narrow);
+  return read_entries(t, raw.wide, error);
 }
 
 std::uint64_t checksum(const void* data, std::size_t bytes, std::uint64_t seed) {

@@ -82,8 +82,17 @@ bool decode(TableKind kind, unsigned raw, Score& out);
 // read_raw + decode.
 bool probe(const Table& t, std::uint64_t index, BlockCache& cache, Score& out);
 
-// Reads every entry of a table into `raw` (one value per entry), for the
-// generator's successor tables and the verifier.
+// One raw value per entry: a byte each, or two where a table needs them.
+struct RawValues {
+  std::vector<std::uint8_t> narrow;
+  std::vector<std::uint16_t> wide;  // holds the values instead of `narrow` when not empty
+  unsigned operator[](std::uint64_t i) const { return wide.empty() ? narrow[i] : wide[i]; }
+  std::size_t size() const { return wide.empty() ? narrow.size() : wide.size(); }
+};
+
+// Reads every entry of a table (one value per entry), for the generator's
+// successor tables and the verifier. The byte form refuses a 16-bit table.
 bool read_all(const Table& t, std::vector<std::uint8_t>& raw, std::string& error);
+bool read_all(const Table& t, RawValues& raw, std::string& error);
 
 }  // namespace tesso

@@ -11,13 +11,21 @@
 
 namespace tesso {
 
-bool write_table(const std::string& path, const Ending& e, int side, TableKind kind,
-                 const std::vector<std::uint8_t>& raw, std::uint32_t longest, std::string& error) {
+namespace {
+
+template <class Raw>
+bool write_entries(const std::string& path, const Ending& e, int side, TableKind kind,
+                   const std::vector<Raw>& raw, std::uint32_t longest, std::string& error) {
   if (raw.size() != e.size) {
     error = path + ": entry count does not fit the ending";
     return false;
   }
-  const int bits = kind == TableKind::Wdl ? 2 : 8;
+  if (kind == TableKind::Wdl && sizeof(Raw) > 1) {
+    error = path + ": a wdl table takes one byte per entry";
+    return false;
+  }
+  const int bits = kind == TableKind::Wdl ? 2 : 8 * int(sizeof(Raw));
+  const std::uint32_t per_block = bits == 16 ? BlockEntries / 2 : BlockEntries;
   FileHeader h{};
   std::memcpy(h.magic, Magic, sizeof Magic);
   h.version = FormatVersion;
@@ -25,9 +33,9 @@ bool write_table(const std::string& path, const Ending& e, int side, TableKind k
   h.side = std::uint8_t(side);
   h.entry_bits = std::uint8_t(bits);
   std::memcpy(h.ending, e.name, std::min(sizeof h.ending - 1, std::strlen(e.name)));
-  h.block_entries = BlockEntries;
+  h.block_entries = per_block;
   h.entries = e.size;
-  h.block_count = std::uint32_t((e.size + BlockEntries - 1) / BlockEntries);
+  h.block_count = std::uint32_t((e.size + per_block - 1) / per_block);
   h.longest = longest;
 
   const std::size_t index_bytes = 8 * (std::size_t(h.block_count) + 1);
@@ -37,12 +45,18 @@ bool write_table(const std::string& path, const Ending& e, int side, TableKind k
   std::vector<std::uint8_t> packed;
   ZSTD_CCtx* context = ZSTD_createCCtx();
   for (std::uint32_t b = 0; b < h.block_count; ++b) {
-    const std::size_t first = std::size_t(b) * BlockEntries;
-    const std::size_t n = std::min<std::size_t>(BlockEntries, raw.size() - first);
+    const std::size_t first = std::size_t(b) * per_block;
+    const std::size_t n = std::min<std::size_t>(per_block, raw.size() - first);
     if (bits == 2) {
       packed.assign((n + 3) / 4, 0);
       for (std::size_t i = 0; i < n; ++i)
         packed[i >> 2] |= std::uint8_t((raw[first + i] & 3) << ((i & 3) * 2));
+    } else if (bits == 16) {
+      packed.resize(2 * n);
+      for (std::size_t i = 0; i < n; ++i) {
+        packed[2 * i] = std::uint8_t(raw[first + i] & 0xff);
+        packed[2 * i + 1] = std::uint8_t(raw[first + i] >> 8);
+      }
     } else {
       packed.assign(raw.begin() + std::ptrdiff_t(first), raw.begin() + std::ptrdiff_t(first + n));
     }
@@ -79,6 +93,24 @@ bool write_table(const std::string& path, const Ending& e, int side, TableKind k
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool write_table(const std::string& path, const Ending& e, int side, TableKind kind,
+                 const std::vector<std::uint8_t>& raw, std::uint32_t longest, std::string& error) {
+  return write_entries(path, e, side, kind, raw, longest, error);
+}
+
+bool write_table(const std::string& path, const Ending& e, int side, TableKind kind,
+                 const std::vector<std::uint16_t>& raw, std::uint32_t longest, std::string& error) {
+  return write_entries(path, e, side, kind, raw, longest, error);
+}
+
+bool write_table(const std::string& path, const Ending& e, int side, TableKind kind,
+                 const RawValues& raw, std::uint32_t longest, std::string& error) {
+  return raw.wide.empty() ? write_entries(path, e, side, kind, raw.narrow, longest, error)
+                          : write_entries(path, e, side, kind, raw.wide, longest, error);
 }
 
 }  // namespace tesso

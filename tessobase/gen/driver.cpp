@@ -79,8 +79,10 @@ bool write_ending(const std::string& dir, const Ending& e, const gen::Values& v,
     }
     for (TableKind kind : {TableKind::Wdl, TableKind::Distance}) {
       const std::string name = table_file_name(e.name, side, kind);
-      if (!write_table(dir + "/" + name, e, side, kind, kind == TableKind::Wdl ? wdl : v.side[side],
-                       s.longest[side], error))
+      const std::string path = dir + "/" + name;
+      if (!(kind == TableKind::Wdl ? write_table(path, e, side, kind, wdl, s.longest[side], error)
+                                   : write_table(path, e, side, kind, v.side[side],
+                                                 s.longest[side], error)))
         return false;
       if (!progress) continue;
       const double legal = double(std::max<std::uint64_t>(1, s.legal[side]));

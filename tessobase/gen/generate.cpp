@@ -44,6 +44,15 @@ bool may_repeat(const Ending& e, const FrameBoard& b) {
   return std::max(diagonal, anti) >= b.count - 2;
 }
 
+template <class Raw>
+std::vector<Raw>& entries(RawValues& v) {
+  if constexpr (sizeof(Raw) == 1)
+    return v.narrow;
+  else
+    return v.wide;
+}
+
+template <class Raw>
 struct Generation {
   const Ending& e;
   Values& values;
@@ -107,7 +116,7 @@ struct Generation {
   // and the wins and losses that come from outside the ending.
   void first_pass(int side, std::uint64_t from, std::uint64_t to,
                   std::vector<std::vector<std::uint32_t>>& found, std::string& absent) {
-    std::vector<std::uint8_t>& state = values.side[side];
+    std::vector<Raw>& state = entries<Raw>(values.side[side]);
     FrameMove moves[MaxFrameMoves];
     std::uint64_t children[MaxFrameMoves];
     auto later = [&](unsigned plies, std::uint64_t index) {
@@ -204,27 +213,28 @@ struct Generation {
   }
 };
 
-}  // namespace
+enum class Outcome { Made, Failed, TooLong };
 
-bool generate(const Ending& e, const Known& known, int threads, Values& out, GenerationStats& stats,
-              std::string& error) {
-  init_rules();
-  Generation g{e, out, {}, {}, {}, {}};
+template <class Raw>
+Outcome generate_as(const Ending& e, const Known& known, int threads, Values& out,
+                    GenerationStats& stats, std::string& error, unsigned max_plies) {
+  Generation<Raw> g{e, out, {}, {}, {}, {}};
   g.set_weights();
   for (const Ending& s : successors(e)) {
     const auto it = known.find(s.name);
     if (it == known.end()) {
       error = std::string(e.name) + ": needs " + s.name + " first";
-      return false;
+      return Outcome::Failed;
     }
     g.successors.emplace_back(s.name, it->second.get());
   }
   for (int side = 0; side < 2; ++side) {
-    out.side[side].assign(std::size_t(e.size), DistanceNone);
+    out.side[side] = RawValues{};
+    entries<Raw>(out.side[side]).assign(std::size_t(e.size), DistanceNone);
     g.counter[side].assign(std::size_t(e.size), CannotLose);
   }
   stats = GenerationStats{};
-  stats.bytes = 4 * e.size;
+  stats.bytes = 2 * (sizeof(Raw) + 1) * e.size;
 
   // 1. First pass, split over the threads; each collects its own outside results.
   threads = std::max(1, threads);
@@ -250,7 +260,7 @@ bool generate(const Ending& e, const Known& known, int threads, Values& out, Gen
   }
   if (!g.missing.empty()) {
     error = std::string(e.name) + ": no table for " + g.missing;
-    return false;
+    return Outcome::Failed;
   }
 
   // 2. Level by level in plies: a position lost in L makes its predecessors
@@ -262,9 +272,10 @@ bool generate(const Ending& e, const Known& known, int threads, Values& out, Gen
     for (int side = 0; side < 2; ++side) {
       auto& b = g.bucket[side];
       if (level < b.size()) {
+        std::vector<Raw>& state = entries<Raw>(out.side[side]);
         for (std::uint32_t i : b[level])
-          if (out.side[side][i] == DistanceDraw) {
-            out.side[side][i] = std::uint8_t(DistancePlies + level);
+          if (state[i] == DistanceDraw) {
+            state[i] = Raw(DistancePlies + level);
             current[side].push_back(i);
           }
         std::vector<std::uint32_t>().swap(b[level]);
@@ -272,13 +283,10 @@ bool generate(const Ending& e, const Known& known, int threads, Values& out, Gen
       if (level + 1 < b.size()) pending = true;
     }
     if (current[0].empty() && current[1].empty() && !pending) break;
-    if (level + 1 > MaxPlies) {
-      error = std::string(e.name) + ": a mate longer than the format holds";
-      return false;
-    }
+    if (level + 1 > max_plies) return Outcome::TooLong;
     for (int side = 0; side < 2; ++side) {
       const int other = 1 - side;
-      std::vector<std::uint8_t>& state = out.side[other];
+      std::vector<Raw>& state = entries<Raw>(out.side[other]);
       std::vector<std::uint8_t>& counter = g.counter[other];
       // The level's positions are shared out to the threads; an entry is
       // claimed by exchanging its state or by taking its counter to zero, so
@@ -300,11 +308,11 @@ bool generate(const Ending& e, const Known& known, int threads, Values& out, Gen
           const int n = g.predecessors(side, work[w], list);
           for (int k = 0; k < n; ++k) {
             const std::uint64_t j = list[k];
-            std::atomic_ref<std::uint8_t> entry(state[j]);
+            std::atomic_ref<Raw> entry(state[j]);
             if (entry.load(std::memory_order_relaxed) != DistanceDraw) continue;
             if (level % 2 == 0) {
-              std::uint8_t unresolved = DistanceDraw;
-              if (entry.compare_exchange_strong(unresolved, std::uint8_t(DistancePlies + level + 1),
+              Raw unresolved = DistanceDraw;
+              if (entry.compare_exchange_strong(unresolved, Raw(DistancePlies + level + 1),
                                                 std::memory_order_relaxed))
                 mine.next.push_back(std::uint32_t(j));
               continue;
@@ -321,7 +329,7 @@ bool generate(const Ending& e, const Known& known, int threads, Values& out, Gen
             const unsigned plies =
                 unsigned(std::max(int(level), g.outside_loss(b, mine.absent) - 1)) + 1;
             if (plies == level + 1) {
-              entry.store(std::uint8_t(DistancePlies + plies), std::memory_order_relaxed);
+              entry.store(Raw(DistancePlies + plies), std::memory_order_relaxed);
               mine.next.push_back(std::uint32_t(j));
             } else {
               mine.later.emplace_back(plies, std::uint32_t(j));
@@ -350,10 +358,10 @@ bool generate(const Ending& e, const Known& known, int threads, Values& out, Gen
 
   if (!g.missing.empty()) {
     error = std::string(e.name) + ": no table for " + g.missing;
-    return false;
+    return Outcome::Failed;
   }
   for (int side = 0; side < 2; ++side) {
-    for (std::uint8_t raw : out.side[side]) {
+    for (const Raw raw : entries<Raw>(out.side[side])) {
       if (raw == DistanceNone) continue;
       ++stats.legal[side];
       if (raw == DistanceDraw) {
@@ -365,7 +373,22 @@ bool generate(const Ending& e, const Known& known, int threads, Values& out, Gen
       stats.longest[side] = std::max(stats.longest[side], (plies + 1) / 2);
     }
   }
-  return true;
+  return Outcome::Made;
+}
+
+}  // namespace
+
+bool generate(const Ending& e, const Known& known, int threads, Values& out, GenerationStats& stats,
+              std::string& error, unsigned narrow_plies) {
+  init_rules();
+  narrow_plies = std::min(narrow_plies, MaxNarrowPlies);
+  Outcome made = generate_as<std::uint8_t>(e, known, threads, out, stats, error, narrow_plies);
+  if (made == Outcome::TooLong) {
+    out = Values{};  // the byte values go before the wider ones are made
+    made = generate_as<std::uint16_t>(e, known, threads, out, stats, error, MaxWidePlies);
+  }
+  if (made == Outcome::TooLong) error = std::string(e.name) + ": a mate longer than the format holds";
+  return made == Outcome::Made;
 }
 
 }  // namespace tesso::gen

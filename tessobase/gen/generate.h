@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "core/ending.h"
+#include "core/format.h"
+#include "core/table.h"
 
 namespace tesso::gen {
 
-// Distance values (raw, as in the table files) of both sides to move.
+// Distance values (raw, as in the table files) of both sides to move: a byte
+// each, two where the longest mate needs them.
 struct Values {
-  std::vector<std::uint8_t> side[2];
+  RawValues side[2];
 };
 
 // The already known endings a capture or a promotion may lead to, by name.
@@ -26,9 +29,10 @@ struct GenerationStats {
 };
 
 // Generates `e` into `out`. Every successor of `e` must be in `known`; false
-// with a reason otherwise, or when a mate is too long for the format.
-// `threads` share the first pass over the positions.
+// with a reason otherwise. `threads` share the first pass over the positions.
+// Values are kept in a byte each; an ending with a mate longer than
+// `narrow_plies` is generated again with two.
 bool generate(const Ending& e, const Known& known, int threads, Values& out, GenerationStats& stats,
-              std::string& error);
+              std::string& error, unsigned narrow_plies = MaxNarrowPlies);
 
 }  // namespace tesso::gen

@@ -26,7 +26,8 @@ using vornath::Move;
 using vornath::Position;
 
 struct Tables {
-  std::vector<std::uint8_t> distance[2], wdl[2];
+  RawValues distance[2];
+  std::vector<std::uint8_t> wdl[2];
 };
 
 bool load(const std::string& dir, const Ending& e, bool with_wdl, Tables& t, std::string& error) {
@@ -37,8 +38,8 @@ bool load(const std::string& dir, const Ending& e, bool with_wdl, Tables& t, std
       if (!open_table(dir + "/" + table_file_name(e.name, side, kind), table, error, &kind, side,
                       e.name))
         return false;
-      const bool ok =
-          read_all(table, kind == TableKind::Wdl ? t.wdl[side] : t.distance[side], error);
+      const bool ok = kind == TableKind::Wdl ? read_all(table, t.wdl[side], error)
+                                             : read_all(table, t.distance[side], error);
       close_table(table);
       if (!ok) return false;
     }

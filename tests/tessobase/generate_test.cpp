@@ -8,6 +8,7 @@
 #include "core/table.h"
 #include "core/writer.h"
 #include "gen/driver.h"
+#include "gen/generate.h"
 #include "gen/verify.h"
 #include "tessobase/tables_fixture.h"
 
@@ -45,6 +46,51 @@ TEST(TessoGenerate, LongestMatesAreThePublishedOnes) {
   for (const auto& c : cases) EXPECT_EQ(longest_mate(dir, c.ending), c.moves) << c.ending;
   EXPECT_EQ(longest_mate(dir, "KBK"), 0u);
   EXPECT_EQ(longest_mate(dir, "KNK"), 0u);
+}
+
+// An ending whose mates do not fit the byte values is made again with two
+// bytes: here KRK with the byte form cut to 20 plies. The values are those
+// of the byte form, and the 16-bit tables written from them verify.
+TEST(TessoGenerate, MatesTooLongForAByteAreMadeWithTwo) {
+  namespace fs = std::filesystem;
+  Ending e;
+  ASSERT_TRUE(parse_ending("KRK", e));
+  gen::Values narrow, wide;
+  gen::GenerationStats narrow_stats, wide_stats;
+  std::string error;
+  ASSERT_TRUE(gen::generate(e, {}, 2, narrow, narrow_stats, error)) << error;
+  ASSERT_TRUE(gen::generate(e, {}, 2, wide, wide_stats, error, 20)) << error;
+  const std::string dir =
+      (fs::temp_directory_path() / ("tesso_wide_" + std::to_string(getpid()))).string();
+  fs::create_directories(dir);
+  for (int side = 0; side < 2; ++side) {
+    EXPECT_TRUE(narrow.side[side].wide.empty());
+    ASSERT_EQ(wide.side[side].wide.size(), e.size);
+    EXPECT_TRUE(std::equal(narrow.side[side].narrow.begin(), narrow.side[side].narrow.end(),
+                           wide.side[side].wide.begin()))
+        << side;
+    EXPECT_EQ(wide_stats.longest[side], narrow_stats.longest[side]);
+    std::vector<std::uint8_t> wdl(e.size);
+    for (std::uint64_t i = 0; i < e.size; ++i) {
+      const unsigned raw = wide.side[side][i];
+      wdl[i] = std::uint8_t(raw == DistanceNone         ? WdlNone
+                            : raw == DistanceDraw       ? WdlDraw
+                            : (raw - DistancePlies) % 2 ? WdlWin
+                                                        : WdlLoss);
+    }
+    const auto path = [&](TableKind k) { return dir + "/" + table_file_name("KRK", side, k); };
+    ASSERT_TRUE(write_table(path(TableKind::Wdl), e, side, TableKind::Wdl, wdl,
+                            wide_stats.longest[side], error));
+    ASSERT_TRUE(write_table(path(TableKind::Distance), e, side, TableKind::Distance,
+                            wide.side[side], wide_stats.longest[side], error));
+    Table t;
+    ASSERT_TRUE(open_table(path(TableKind::Distance), t, error)) << error;
+    EXPECT_EQ(t.entry_bits, 16);
+    close_table(t);
+  }
+  EXPECT_EQ(narrow_stats.longest[0], 16u);
+  EXPECT_TRUE(gen::verify_ending(dir, e, 3));
+  fs::remove_all(dir);
 }
 
 // The verifier over the 3-man set and two 4-man tables, one test each so

@@ -90,6 +90,37 @@ TEST_F(TessoTable, EntriesReadBackThroughASharedCache) {
   }
 }
 
+// A distance table of two-byte entries (a mate longer than a byte holds)
+// reads back entry for entry, by probe and whole, across its smaller blocks.
+TEST_F(TessoTable, WideDistanceEntriesReadBack) {
+  std::vector<std::uint16_t> wide(e.size);
+  for (std::uint64_t i = 0; i < e.size; ++i) wide[i] = std::uint16_t((i * 13 + i / 777) % 700);
+  const std::string wide_path = dir + "/" + table_file_name(e.name, 0, TableKind::Distance);
+  std::string error;
+  ASSERT_TRUE(write_table(wide_path, e, 0, TableKind::Distance, wide, 127, error)) << error;
+  Table t;
+  ASSERT_TRUE(open_table(wide_path, t, error)) << error;
+  EXPECT_EQ(t.entry_bits, 16);
+  EXPECT_EQ(t.block_entries, BlockEntries / 2);
+  BlockCache* cache = create_block_cache(2 * BlockEntries);
+  std::uint64_t wrong = 0;
+  for (std::uint64_t i = 0; i < e.size; ++i) {
+    unsigned raw = 0;
+    if (!read_raw(t, i, *cache, raw) || raw != wide[i]) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0u);
+  destroy_block_cache(cache);
+  RawValues all;
+  ASSERT_TRUE(read_all(t, all, error)) << error;
+  EXPECT_EQ(all.wide, wide);
+  EXPECT_TRUE(all.narrow.empty());
+  std::vector<std::uint8_t> bytes;
+  EXPECT_FALSE(read_all(t, bytes, error));
+  close_table(t);
+  // a wdl table has no two-byte form
+  EXPECT_FALSE(write_table(wide_path, e, 0, TableKind::Wdl, wide, 0, error));
+}
+
 TEST(TessoDecode, DistanceAndWdl) {
   const struct {
     TableKind kind;
@@ -103,6 +134,7 @@ TEST(TessoDecode, DistanceAndWdl) {
       {TableKind::Distance, DistancePlies + 1, true, 1, 1},   // mates in one
       {TableKind::Distance, DistancePlies + 2, true, -1, 1},
       {TableKind::Distance, DistancePlies + 69, true, 1, 35},
+      {TableKind::Distance, DistancePlies + 254, true, -1, 127},  // KPPKP's longest, two bytes
       {TableKind::Wdl, WdlNone, false, 0, 0},
       {TableKind::Wdl, WdlLoss, true, -1, 0},
       {TableKind::Wdl, WdlDraw, true, 0, 0},
