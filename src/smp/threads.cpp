@@ -272,6 +272,10 @@ void copy_position(Position& dst, const Position& src) {
 
 void BeginSearch(const Position& root) {
   Position& r = Pool[0][0];
+  // The timer thread may still be in the halt of the previous search, which
+  // frees every record on its way out: let it finish before this search
+  // marks its root record busy.
+  while (TimerRunning) sleep_ms(1);
   // 1. the root record
   copy_position(r, root);
   // 2. every record idle and counted from zero
@@ -424,7 +428,10 @@ bool TrySplit(Position& p, Picker& picker, int depth, int beta, int alpha, int n
   store_relaxed(s->stop, u8(0));
   store_relaxed(s->in_use, u8(1));
   lock_leave(s->lock);
-  // 6. hand out the copies; a thread handed work is no longer idle
+  // 6. hand out the copies; a thread handed work is no longer idle. An owner
+  // left without a free record only waits: its slot must not offer its own
+  // record back to it as work.
+  if (!copies[me]) WorkSlot[me].store(nullptr, std::memory_order_relaxed);
   for (int j = 0; j < RunningThreads; ++j) {
     if (!copies[j]) continue;
     WorkSlot[j].store(copies[j], std::memory_order_relaxed);

@@ -222,6 +222,34 @@ TEST_F(SmpThreadPool, SplitLeavesItsResultMoveWhereTheCallerReadsIt) {
   }
 }
 
+// An owner whose records are all in use still splits: the helper searches
+// the moves while the owner only waits, and the owner's own record comes back
+// to it untouched, still in use.
+TEST_F(SmpThreadPool, OwnerWithoutAFreeRecordOnlyWaits) {
+  restart(2);
+  test::clear_all_tables();
+  test::SearchBoard b;
+  b.set("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1");
+  RootBestMove = 0;
+  SearchIdle = false;
+  BeginSearch(b.pos);
+  Position& p = Pool[0][0];
+  for (int s = 1; s < SlotsPerThread; ++s) store_relaxed(Pool[0][s].busy, u8(1));
+  Picker picker;
+  start_picker(picker, 0, 0);
+  int v = 0;
+  const bool split = TrySplit(p, picker, 14, 500, 500, NodeALL, &v);
+  TimerOn = false;
+  SearchIdle = true;
+  EXPECT_TRUE(split);
+  EXPECT_EQ(v, 500);
+  EXPECT_EQ(p.cur[1].move, b.parse("d2d5") & 0x7fff);
+  EXPECT_EQ(load_relaxed(p.busy), 1);
+  EXPECT_EQ(p.owner, nullptr);
+  EXPECT_EQ(WorkSlot[0].load(), &p);
+  for (int s = 1; s < SlotsPerThread; ++s) store_relaxed(Pool[0][s].busy, u8(0));
+}
+
 // The same mate is found on one thread and on many; the helpers split and
 // are all back waiting afterwards, every copy and split point released.
 class SmpParallelSearch : public SmpThreadPool, public ::testing::WithParamInterface<int> {};
