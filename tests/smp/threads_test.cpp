@@ -188,14 +188,18 @@ TEST_F(SmpThreadPool, SplitLeavesItsResultMoveWhereTheCallerReadsIt) {
   // takes it, the node's value and its cutoff or best move are the split's,
   // and the move lands in the record above the node (not in the node's own,
   // which holds the move that led to it).
+  // With `full`, every other record of the owner's thread is in use: the
+  // owner gets no copy and only waits while the helper searches, and its own
+  // record comes back to it untouched, still in use.
   restart(2);
   struct Case {
     int type, alpha, beta, value;  // value 0: at least alpha + 1
-    bool move;
+    bool move, full;
   };
-  for (const Case c : {Case{NodeALL, 500, 500, 500, true}, Case{NodeCUT, 500, 500, 500, true},
-                       Case{NodeALL, 2000, 2000, 1999, false}, Case{NodePV, 100, 2000, 0, true},
-                       Case{NodePV, 1500, 2000, 1500, false}}) {
+  for (const Case c :
+       {Case{NodeALL, 500, 500, 500, true, false}, Case{NodeCUT, 500, 500, 500, true, false},
+        Case{NodeALL, 2000, 2000, 1999, false, false}, Case{NodePV, 100, 2000, 0, true, false},
+        Case{NodePV, 1500, 2000, 1500, false, false}, Case{NodeALL, 500, 500, 500, true, true}}) {
     test::clear_all_tables();
     test::SearchBoard b;
     b.set("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1");
@@ -205,13 +209,18 @@ TEST_F(SmpThreadPool, SplitLeavesItsResultMoveWhereTheCallerReadsIt) {
     Position& p = Pool[0][0];
     const u16 led_here = p.cur->move;
     p.cur[1].move = 0x1234;
+    for (int s = 1; s < SlotsPerThread; ++s) store_relaxed(Pool[0][s].busy, u8(c.full));
     Picker picker;
     start_picker(picker, 0, 0);
     int v = 0;
     const u64 splits = total_splits();
-    ASSERT_TRUE(TrySplit(p, picker, 14, c.beta, c.alpha, c.type, &v));
+    const bool split = TrySplit(p, picker, 14, c.beta, c.alpha, c.type, &v);
     TimerOn = false;
     SearchIdle = true;
+    for (int s = 1; s < SlotsPerThread; ++s) store_relaxed(Pool[0][s].busy, u8(0));
+    ASSERT_TRUE(split);
+    EXPECT_EQ(load_relaxed(p.busy), 1) << c.full;
+    EXPECT_EQ(WorkSlot[0].load(), &p) << c.full;
     EXPECT_EQ(total_splits(), splits + 1);
     if (c.value)
       EXPECT_EQ(v, c.value) << c.type;
@@ -220,34 +229,6 @@ TEST_F(SmpThreadPool, SplitLeavesItsResultMoveWhereTheCallerReadsIt) {
     EXPECT_EQ(p.cur[1].move, c.move ? b.parse("d2d5") & 0x7fff : 0) << c.type;
     EXPECT_EQ(p.cur->move, led_here);
   }
-}
-
-// An owner whose records are all in use still splits: the helper searches
-// the moves while the owner only waits, and the owner's own record comes back
-// to it untouched, still in use.
-TEST_F(SmpThreadPool, OwnerWithoutAFreeRecordOnlyWaits) {
-  restart(2);
-  test::clear_all_tables();
-  test::SearchBoard b;
-  b.set("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1");
-  RootBestMove = 0;
-  SearchIdle = false;
-  BeginSearch(b.pos);
-  Position& p = Pool[0][0];
-  for (int s = 1; s < SlotsPerThread; ++s) store_relaxed(Pool[0][s].busy, u8(1));
-  Picker picker;
-  start_picker(picker, 0, 0);
-  int v = 0;
-  const bool split = TrySplit(p, picker, 14, 500, 500, NodeALL, &v);
-  TimerOn = false;
-  SearchIdle = true;
-  EXPECT_TRUE(split);
-  EXPECT_EQ(v, 500);
-  EXPECT_EQ(p.cur[1].move, b.parse("d2d5") & 0x7fff);
-  EXPECT_EQ(load_relaxed(p.busy), 1);
-  EXPECT_EQ(p.owner, nullptr);
-  EXPECT_EQ(WorkSlot[0].load(), &p);
-  for (int s = 1; s < SlotsPerThread; ++s) store_relaxed(Pool[0][s].busy, u8(0));
 }
 
 // The same mate is found on one thread and on many; the helpers split and
