@@ -272,9 +272,10 @@ void copy_position(Position& dst, const Position& src) {
 
 void BeginSearch(const Position& root) {
   Position& r = Pool[0][0];
-  // The timer thread may still be in the halt of the previous search, which
-  // frees every record on its way out: let it finish before this search
-  // marks its root record busy.
+  // The timer thread may still be leaving the loop of the previous search,
+  // perhaps in its halt, which frees every record on its way out: wait until
+  // it has left that loop before this search marks its root record busy.
+  // Its running flag then stays clear until step 3 switches it on.
   while (TimerRunning) sleep_ms(1);
   // 1. the root record
   copy_position(r, root);
@@ -287,11 +288,8 @@ void BeginSearch(const Position& root) {
   r.owner = nullptr;
   HaltWorkers = false;
   lock_leave(SmpLock);
-  // 3. timer handshake. The timer thread may still be leaving the loop of
-  // the previous search: let it pass its idle wait, and wait until it has
-  // left that loop before switching it on, so its running flag is fresh.
+  // 3. timer handshake: let the timer pass its idle wait, then switch it on.
   SearchIdle = true;
-  while (TimerRunning) sleep_ms(1);
   TimerOn = true;
   while (!TimerRunning) {
     event_signal(TimerEvent);
