@@ -103,11 +103,6 @@ bool write_table(const std::string& path, const Ending& e, int side, TableKind k
 }
 
 bool write_table(const std::string& path, const Ending& e, int side, TableKind kind,
-                 const std::vector<std::uint16_t>& raw, std::uint32_t longest, std::string& error) {
-  return write_entries(path, e, side, kind, raw, longest, error);
-}
-
-bool write_table(const std::string& path, const Ending& e, int side, TableKind kind,
                  const RawValues& raw, std::uint32_t longest, std::string& error) {
   return raw.wide.empty() ? write_entries(path, e, side, kind, raw.narrow, longest, error)
                           : write_entries(path, e, side, kind, raw.wide, longest, error);

@@ -12,12 +12,10 @@ namespace tesso {
 
 // Compresses `raw` (one raw value per entry) into `path`; false with a reason
 // in `error` when the file cannot be written. A distance table is written with
-// 16-bit entries when given two-byte values, which only a mate too long for
-// one byte needs.
+// 16-bit entries when given two-byte values (`RawValues::wide`), which only a
+// mate too long for one byte needs.
 bool write_table(const std::string& path, const Ending& e, int side, TableKind kind,
                  const std::vector<std::uint8_t>& raw, std::uint32_t longest, std::string& error);
-bool write_table(const std::string& path, const Ending& e, int side, TableKind kind,
-                 const std::vector<std::uint16_t>& raw, std::uint32_t longest, std::string& error);
 bool write_table(const std::string& path, const Ending& e, int side, TableKind kind,
                  const RawValues& raw, std::uint32_t longest, std::string& error);
 

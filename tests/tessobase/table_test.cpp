@@ -93,11 +93,13 @@ TEST_F(TessoTable, EntriesReadBackThroughASharedCache) {
 // A distance table of two-byte entries (a mate longer than a byte holds)
 // reads back entry for entry, by probe and whole, across its smaller blocks.
 TEST_F(TessoTable, WideDistanceEntriesReadBack) {
-  std::vector<std::uint16_t> wide(e.size);
+  RawValues values;
+  std::vector<std::uint16_t>& wide = values.wide;
+  wide.resize(e.size);
   for (std::uint64_t i = 0; i < e.size; ++i) wide[i] = std::uint16_t((i * 13 + i / 777) % 700);
   const std::string wide_path = dir + "/" + table_file_name(e.name, 0, TableKind::Distance);
   std::string error;
-  ASSERT_TRUE(write_table(wide_path, e, 0, TableKind::Distance, wide, 127, error)) << error;
+  ASSERT_TRUE(write_table(wide_path, e, 0, TableKind::Distance, values, 127, error)) << error;
   Table t;
   ASSERT_TRUE(open_table(wide_path, t, error)) << error;
   EXPECT_EQ(t.entry_bits, 16);
@@ -118,7 +120,7 @@ TEST_F(TessoTable, WideDistanceEntriesReadBack) {
   EXPECT_FALSE(read_all(t, bytes, error));
   close_table(t);
   // a wdl table has no two-byte form
-  EXPECT_FALSE(write_table(wide_path, e, 0, TableKind::Wdl, wide, 0, error));
+  EXPECT_FALSE(write_table(wide_path, e, 0, TableKind::Wdl, values, 0, error));
 }
 
 TEST(TessoDecode, DistanceAndWdl) {
