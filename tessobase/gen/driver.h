@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/ending.h"
+#include "generate.h"
 
 namespace tesso::gen {
 
@@ -16,6 +17,12 @@ std::uint64_t available_memory();
 
 // All four files of the ending are in `dir`.
 bool tables_present(const std::string& dir, const Ending& e);
+
+// Writes the ending's four tables from its distance values: the wdl tables
+// derived from them, the distance tables in one or two bytes an entry as the
+// values are held; with `progress`, a line per table.
+bool write_ending(const std::string& dir, const Ending& e, const Values& v,
+                  const GenerationStats& s, bool progress, std::string& error);
 
 // Prints a line per table and one per ending; returns 0 on success. Endings
 // run side by side only while their working memory fits `budget` bytes (0:

@@ -70,21 +70,12 @@ TEST(TessoGenerate, MatesTooLongForAByteAreMadeWithTwo) {
                            wide.side[side].wide.begin()))
         << side;
     EXPECT_EQ(wide_stats.longest[side], narrow_stats.longest[side]);
-    std::vector<std::uint8_t> wdl(e.size);
-    for (std::uint64_t i = 0; i < e.size; ++i) {
-      const unsigned raw = wide.side[side][i];
-      wdl[i] = std::uint8_t(raw == DistanceNone         ? WdlNone
-                            : raw == DistanceDraw       ? WdlDraw
-                            : (raw - DistancePlies) % 2 ? WdlWin
-                                                        : WdlLoss);
-    }
-    const auto path = [&](TableKind k) { return dir + "/" + table_file_name("KRK", side, k); };
-    ASSERT_TRUE(write_table(path(TableKind::Wdl), e, side, TableKind::Wdl, wdl,
-                            wide_stats.longest[side], error));
-    ASSERT_TRUE(write_table(path(TableKind::Distance), e, side, TableKind::Distance,
-                            wide.side[side], wide_stats.longest[side], error));
+  }
+  ASSERT_TRUE(gen::write_ending(dir, e, wide, wide_stats, false, error)) << error;
+  for (int side = 0; side < 2; ++side) {
     Table t;
-    ASSERT_TRUE(open_table(path(TableKind::Distance), t, error)) << error;
+    ASSERT_TRUE(open_table(dir + "/" + table_file_name("KRK", side, TableKind::Distance), t, error))
+        << error;
     EXPECT_EQ(t.entry_bits, 16);
     close_table(t);
   }
