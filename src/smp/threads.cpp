@@ -366,10 +366,13 @@ bool TrySplit(Position& p, Picker& picker, int depth, int beta, int alpha, int n
   // 1. a stopped node or no thread free to help: no split
   lock_enter(SmpLock);
   u64 helpers = 0;
+  const int most = RunningThreads > CappedThreads ? MaxSplitHelpers : RunningThreads;
   if (!load_relaxed(p.stop))
-    for (int j = 0; j < RunningThreads; ++j)
-      if (j != me && !WorkSlot[j].load(std::memory_order_relaxed) && may_help(j, p))
+    for (int j = 0, n = 0; j < RunningThreads && n < most; ++j)
+      if (j != me && !WorkSlot[j].load(std::memory_order_relaxed) && may_help(j, p)) {
         helpers |= bit(j);
+        ++n;
+      }
   if (!helpers) {
     lock_leave(SmpLock);
     return false;
@@ -436,6 +439,7 @@ bool TrySplit(Position& p, Picker& picker, int depth, int beta, int alpha, int n
     if (j == me) continue;
     IdleMask.fetch_and(~bit(j));
     event_signal(ThreadEvent[j]);
+    Stats[j].handed.fetch_add(1, std::memory_order_relaxed);
   }
   lock_leave(SmpLock);
   Stats[me].splits.fetch_add(1, std::memory_order_relaxed);

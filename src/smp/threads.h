@@ -15,6 +15,11 @@ struct Picker;
 
 constexpr int SlotsPerThread = 8;  // nested split points one thread can work at
 constexpr int SplitPointCount = 2 * MaxThreads;
+// Past CappedThreads running threads a split takes at most MaxSplitHelpers
+// helpers besides its owner, so that more split points run at once: on many
+// cores one split point has too few moves to keep every idle thread busy.
+constexpr int CappedThreads = 8;
+constexpr int MaxSplitHelpers = 4;
 // No move is left for anyone once a split point's picker reports this phase.
 constexpr int PickerExhausted = 17;
 
@@ -52,10 +57,12 @@ extern Position IdleOwner;  // owner of a helper's idle loop; never runs out of 
 inline std::atomic<i32> StartedCount{0};
 inline std::atomic<bool> ThreadsReady{false};
 
-// Successful splits (the owner counts) and late joins of running split
-// points per thread, for the speed runs and tests.
+// Successful splits (the owner counts), copies handed to a thread as a
+// helper when a split begins, and late joins of running split points, per
+// thread, for the speed runs and tests.
 struct alignas(64) ThreadStats {
   std::atomic<u64> splits{0};
+  std::atomic<u64> handed{0};
   std::atomic<u64> joins{0};
 };
 extern ThreadStats Stats[MaxThreads];

@@ -231,6 +231,33 @@ TEST_F(SmpThreadPool, SplitLeavesItsResultMoveWhereTheCallerReadsIt) {
   }
 }
 
+TEST_F(SmpThreadPool, SplitTakesAtMostFourHelpersPastEightThreads) {
+  // Every helper waits when the split begins: up to eight threads it takes
+  // them all, past eight only four.
+  for (const int n : {8, 12}) {
+    restart(n);
+    test::clear_all_tables();
+    test::SearchBoard b;
+    b.set("r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
+    RootBestMove = 0;
+    SearchIdle = false;
+    BeginSearch(b.pos);
+    u64 before = 0;
+    for (const ThreadStats& s : Stats) before += s.handed.load();
+    Picker picker;
+    start_picker(picker, 0, 0);
+    int v = 0;
+    const bool split = TrySplit(Pool[0][0], picker, 10, 2000, 2000, NodeALL, &v);
+    TimerOn = false;
+    SearchIdle = true;
+    ASSERT_TRUE(split);
+    EXPECT_EQ(v, 1999);
+    u64 after = 0;
+    for (const ThreadStats& s : Stats) after += s.handed.load();
+    EXPECT_EQ(after - before, u64(n > CappedThreads ? MaxSplitHelpers : n - 1)) << n;
+  }
+}
+
 // The same mate is found on one thread and on many; the helpers split and
 // are all back waiting afterwards, every copy and split point released.
 class SmpParallelSearch : public SmpThreadPool, public ::testing::WithParamInterface<int> {};
