@@ -429,7 +429,14 @@ TEST(PlayProtocol, StatusLineOnceASecond) {
   std::vector<std::string> status;
   for (const auto& l : lines)
     if (starts(l, "info time ")) status.push_back(l);
-  ASSERT_EQ(status.size(), 2u);
+  // One a second while the search runs: two in 2.5 s, a third only when a
+  // slow build (the thread sanitizer's) takes past 3 s to stop.
+  ASSERT_GE(status.size(), 2u);
+  for (size_t k = 0; k < status.size(); ++k) {
+    EXPECT_GE(field(status[k], "time"), 1000 * (long long)(k + 1)) << status[k];
+    if (k > 0)
+      EXPECT_GE(field(status[k], "time") - field(status[k - 1], "time"), 1000) << status[k];
+  }
   for (const auto& l : status) {
     EXPECT_GT(field(l, "nodes"), 0) << l;
     EXPECT_GT(field(l, "nps"), 0) << l;
@@ -439,8 +446,6 @@ TEST(PlayProtocol, StatusLineOnceASecond) {
     EXPECT_GE(load, 0) << l;
     EXPECT_LE(load, 1000) << l;
   }
-  EXPECT_GE(field(status[0], "time"), 1000);
-  EXPECT_GE(field(status[1], "time"), 2000);
 }
 
 TEST(PlayProtocol, SendHashAndPonderMove) {
