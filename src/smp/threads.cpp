@@ -564,6 +564,12 @@ u64 total_splits() {
   return n;
 }
 
+u64 total_handed() {
+  u64 n = 0;
+  for (const ThreadStats& s : Stats) n += s.handed.load(std::memory_order_relaxed);
+  return n;
+}
+
 u64 total_joins() {
   u64 n = 0;
   for (const ThreadStats& s : Stats) n += s.joins.load(std::memory_order_relaxed);

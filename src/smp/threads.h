@@ -67,6 +67,7 @@ struct alignas(64) ThreadStats {
 };
 extern ThreadStats Stats[MaxThreads];
 u64 total_splits();
+u64 total_handed();
 u64 total_joins();
 
 // The halt request that the drivers and the root searches test.

@@ -40,19 +40,27 @@ void restart(int n) {
   ASSERT_EQ(IdleMask.load(), helpers);
 }
 
-// Iterative deepening to `depth` on the pool's root record, as the driver
-// runs it, and the pool left as the driver leaves it.
-int deepen_on_pool(test::SearchBoard& b, int depth) {
+// A search of `b` begun on the pool's root record as the driver begins one,
+// and the pool left as the driver leaves it.
+void begin_on_pool(test::SearchBoard& b) {
   RootBestMove = 0;
   SearchIdle = false;
   BeginSearch(b.pos);
+}
+void end_on_pool() {
+  TimerOn = false;
+  SearchIdle = true;
+}
+
+// Iterative deepening to `depth` on the pool's root record, as the driver runs it.
+int deepen_on_pool(test::SearchBoard& b, int depth) {
+  begin_on_pool(b);
   Position& r = Pool[0][0];
   int v = 0;
   for (int d = 2; d <= depth; d += 2)
     v = r.white_to_move ? SearchPV<true>(r, -ValueMate, ValueMate, d, false)
                         : SearchPV<false>(r, -ValueMate, ValueMate, d, false);
-  TimerOn = false;
-  SearchIdle = true;
+  end_on_pool();
   return v;
 }
 
@@ -203,9 +211,7 @@ TEST_F(SmpThreadPool, SplitLeavesItsResultMoveWhereTheCallerReadsIt) {
     test::clear_all_tables();
     test::SearchBoard b;
     b.set("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1");
-    RootBestMove = 0;
-    SearchIdle = false;
-    BeginSearch(b.pos);
+    begin_on_pool(b);
     Position& p = Pool[0][0];
     const u16 led_here = p.cur->move;
     p.cur[1].move = 0x1234;
@@ -215,8 +221,7 @@ TEST_F(SmpThreadPool, SplitLeavesItsResultMoveWhereTheCallerReadsIt) {
     int v = 0;
     const u64 splits = total_splits();
     const bool split = TrySplit(p, picker, 14, c.beta, c.alpha, c.type, &v);
-    TimerOn = false;
-    SearchIdle = true;
+    end_on_pool();
     for (int s = 1; s < SlotsPerThread; ++s) store_relaxed(Pool[0][s].busy, u8(0));
     ASSERT_TRUE(split);
     EXPECT_EQ(load_relaxed(p.busy), 1) << c.full;
@@ -239,22 +244,16 @@ TEST_F(SmpThreadPool, SplitTakesAtMostFourHelpersPastEightThreads) {
     test::clear_all_tables();
     test::SearchBoard b;
     b.set("r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
-    RootBestMove = 0;
-    SearchIdle = false;
-    BeginSearch(b.pos);
-    u64 before = 0;
-    for (const ThreadStats& s : Stats) before += s.handed.load();
+    begin_on_pool(b);
+    const u64 handed = total_handed();
     Picker picker;
     start_picker(picker, 0, 0);
     int v = 0;
     const bool split = TrySplit(Pool[0][0], picker, 10, 2000, 2000, NodeALL, &v);
-    TimerOn = false;
-    SearchIdle = true;
+    end_on_pool();
     ASSERT_TRUE(split);
     EXPECT_EQ(v, 1999);
-    u64 after = 0;
-    for (const ThreadStats& s : Stats) after += s.handed.load();
-    EXPECT_EQ(after - before, u64(n > CappedThreads ? MaxSplitHelpers : n - 1)) << n;
+    EXPECT_EQ(total_handed() - handed, u64(n > CappedThreads ? MaxSplitHelpers : n - 1)) << n;
   }
 }
 
