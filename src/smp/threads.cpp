@@ -558,22 +558,16 @@ u64 total_tb_hits() {
   return n;
 }
 
-u64 total_splits() {
+namespace {
+u64 summed(std::atomic<u64> ThreadStats::*figure) {
   u64 n = 0;
-  for (const ThreadStats& s : Stats) n += s.splits.load(std::memory_order_relaxed);
+  for (const ThreadStats& s : Stats) n += (s.*figure).load(std::memory_order_relaxed);
   return n;
 }
+}  // namespace
 
-u64 total_handed() {
-  u64 n = 0;
-  for (const ThreadStats& s : Stats) n += s.handed.load(std::memory_order_relaxed);
-  return n;
-}
-
-u64 total_joins() {
-  u64 n = 0;
-  for (const ThreadStats& s : Stats) n += s.joins.load(std::memory_order_relaxed);
-  return n;
-}
+u64 total_splits() { return summed(&ThreadStats::splits); }
+u64 total_handed() { return summed(&ThreadStats::handed); }
+u64 total_joins() { return summed(&ThreadStats::joins); }
 
 }  // namespace vornath
