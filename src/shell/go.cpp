@@ -27,6 +27,17 @@ bool next_word(const char*& s, char* word, std::size_t size) {
   return true;
 }
 
+// Every number of a go line is clamped here, once, to a range that the time
+// code can multiply and add without overflow. 10^10 ms is about 115 days, far
+// beyond any clock, so a larger time is "no limit" in practice; a negative
+// time counts as 0.
+constexpr i64 MaxGoMillis = 10000000000;
+constexpr i64 MaxMovesToGo = 10000;
+
+i64 go_number(const char* text, i64 lo, i64 hi) {
+  return std::clamp<i64>(std::strtoll(text, nullptr, 10), lo, hi);
+}
+
 void reset_limits() {
   StopSearch = false;
   Infinite = false;
@@ -83,34 +94,34 @@ void parse_go(Position& root, const char* line) {
       print("info string go: %s without a value ignored\n", word);
       break;
     }
-    i64 v = std::strtoll(value, nullptr, 10);
+    constexpr i64 MaxI32 = 2147483647;
     switch (key) {
       case 0:
-        MaxDepth = std::max<i32>(1, i32(v));
+        MaxDepth = i32(go_number(value, 1, MaxI32));
         break;
       case 1:
-        AbsoluteTime = std::max<i64>(1, v) * 1000;
+        AbsoluteTime = go_number(value, 1, MaxGoMillis) * 1000;
         break;
       case 2:
-        clock.time[0] = v * 1000;
+        clock.time[0] = go_number(value, 0, MaxGoMillis) * 1000;
         break;
       case 3:
-        clock.inc[0] = v * 1000;
+        clock.inc[0] = go_number(value, 0, MaxGoMillis) * 1000;
         break;
       case 4:
-        clock.time[1] = v * 1000;
+        clock.time[1] = go_number(value, 0, MaxGoMillis) * 1000;
         break;
       case 5:
-        clock.inc[1] = v * 1000;
+        clock.inc[1] = go_number(value, 0, MaxGoMillis) * 1000;
         break;
       case 6:
-        clock.movestogo = std::max<i32>(0, i32(v));
+        clock.movestogo = i32(go_number(value, 0, MaxMovesToGo));
         break;
       case 7:
-        NodeLimit = u64(std::max<i64>(1, v));
+        NodeLimit = u64(go_number(value, 1, INT64_MAX));
         break;
       case 8:
-        MateLimit = std::max<i32>(1, i32(v));
+        MateLimit = i32(go_number(value, 1, MaxI32));
         break;
     }
   }

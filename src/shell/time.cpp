@@ -136,8 +136,11 @@ void alternative_budget(i64 p, i64 r, i64 inc, i32 m) {
     time_factor = float(PeriodMovesToGo) * float(e) / (float(p) * float(m));
     if (time_factor < 1)
       desired = e / m + inc;
-    else
-      desired = std::min(i64(float(inc) + time_factor * time_factor * float(e) / float(m)), e);
+    else {
+      // A period that began on a tiny clock makes the square huge: no cast past 64 bits.
+      float paced = float(inc) + time_factor * time_factor * float(e) / float(m);
+      desired = paced < 9.0e18f ? std::min(i64(paced), e) : e;
+    }
     if (time_factor < 1.2f && m > 2)
       absolute = std::min(i64(float(e) * time_factor * float(m + 2) / float(m + 3)), 6 * desired);
     else

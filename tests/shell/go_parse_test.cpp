@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "board/board_support.h"
 #include "board/fen.h"
 #include "platform/clock.h"
+#include "shell/flags.h"
 #include "shell/go.h"
 #include "shell/options.h"
 
@@ -102,6 +105,71 @@ TEST_F(GoParse, BlackToMoveUsesTheBlackClock) {
   go("go btime 10000 binc 2000 wtime 1");
   EXPECT_FALSE(AnalysisMode);
   EXPECT_EQ(OwnIncrement, 2000000);
+}
+
+// Numbers a GUI never sends but a fuzzer does: each once reached arithmetic
+// that overflowed (the sanitizer build aborts on it).
+TEST_F(GoParse, ExtremeNumbersGiveSaneLimits) {
+  const u8 alternative = AlternativeTimeUsage, imitate = TimeImitateOpponent;
+  const i32 buffer = BufferTime, ordinary = TimeOrdinaryFactor;
+  struct Case {
+    const char* line;
+    bool alternative, imitate;
+  };
+  const Case cases[] = {
+      {"go movetime 10000000000000000", false, false},
+      {"go wtime 10000000000000000 btime 1000", false, false},
+      {"go wtime 1000 btime 10000000000000000", false, true},
+      {"go wtime 60000 winc 10000000000000000", false, false},
+      {"go wtime -9223372036854775808 btime -9223372036854775808", false, false},
+      {"go wtime 100000000000000 btime 1000", false, false},
+      {"go wtime 60000 btime 60000 movestogo 2147483646", true, false},
+      {"go wtime 60000 btime 60000 winc -10000000000000", false, true},
+      {"go wtime 99999999999999999999 binc -99999999999999999999 movestogo -5", true, false},
+      {"go depth 99999999999 mate -99999999999 nodes -1", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    AlternativeTimeUsage = c.alternative;
+    TimeImitateOpponent = c.imitate;
+    LongClockMode = false;
+    BufferTime = 0;
+    go(c.line);
+    EXPECT_GE(AbsoluteTime, 1000);
+    EXPECT_LE(AbsoluteTime, TimeUnlimited);
+    if (!AnalysisMode) {
+      EXPECT_GE(DesiredTime, 1000);
+      EXPECT_GE(OwnIncrement, 0);
+    }
+    EXPECT_GE(MaxDepth, 1);
+  }
+  // A negative clock is an empty one; a huge movetime is no limit in practice.
+  AlternativeTimeUsage = false;
+  go("go wtime -5 btime -5");
+  EXPECT_EQ(AbsoluteTime, 1000);
+  go("go movetime 10000000000000000");
+  EXPECT_GT(AbsoluteTime, i64(1000) * 1000 * 3600 * 24 * 100);
+  go("go depth 99999999999 mate 99999999999 nodes 99999999999999999999");
+  EXPECT_EQ(MaxDepth, 2147483647);
+  EXPECT_EQ(MateLimit, 2147483647);
+  EXPECT_EQ(NodeLimit, u64(INT64_MAX));
+
+  // A period begun on a 1 ms clock, then a vast one in the same period: the
+  // pace factor squared passes what 64 bits hold, and the target is the
+  // whole clock that may be spent, not a value wrapped to the floor.
+  AlternativeTimeUsage = true;
+  LastMovesToGo = 0;
+  go("go wtime 1 btime 1 movestogo 40");
+  FreshGame = false;
+  go("go wtime 100000000 btime 1 movestogo 40");
+  EXPECT_EQ(DesiredTime, 100000000000 - 500000);
+
+  AlternativeTimeUsage = alternative;
+  TimeImitateOpponent = imitate;
+  BufferTime = buffer;
+  TimeOrdinaryFactor = ordinary;
+  LongClockMode = false;
+  LastMovesToGo = 0;
 }
 
 }  // namespace
