@@ -25,8 +25,10 @@ inline std::size_t AllocationCeiling = ~std::size_t(0);
 // Bytes of memory the system could give now (free plus reclaimable).
 std::size_t available_memory();
 
-// Linux grants huge pages without a per-process privilege (the pool size is a
-// system setting), so there is nothing to enable; kept so start-up reads the same.
+// Asks the system once for the right to lock large pages in memory, where it
+// grants that per process (Windows' lock-memory privilege); where the huge-page
+// pool is a system setting (Linux) there is nothing to ask. No result: a refusal
+// only makes huge_pages_alloc fail.
 void enable_lock_memory_privilege();
 
 }  // namespace vornath

@@ -2,10 +2,9 @@
 #pragma once
 
 #include <immintrin.h>
-#include <pthread.h>
-#include <sched.h>
 
 #include <atomic>
+#include <thread>
 
 namespace vornath {
 
@@ -27,17 +26,17 @@ inline void lock_enter(Lock& l) {
       if (spin < 2048)
         _mm_pause();
       else
-        sched_yield();
+        std::this_thread::yield();
     }
   }
 }
 inline void lock_leave(Lock& l) { l.held.store(false, std::memory_order_release); }
 
 // An auto-reset event: one signal releases one wait, then it resets itself.
+// The system's object behind it is made by event_init and lives as long as
+// the process.
 struct Event {
-  pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
-  pthread_cond_t c = PTHREAD_COND_INITIALIZER;
-  bool signalled = false;
+  void* system = nullptr;
 };
 void event_init(Event& e);
 void event_signal(Event& e);

@@ -1,17 +1,16 @@
 // Threads: start one on a routine, poll whether it still runs, join it.
 #pragma once
 
-#include <pthread.h>
-
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 namespace vornath {
 
 using ThreadRoutine = void (*)(void* arg);
 
 struct Thread {
-  pthread_t handle{};
+  std::uintptr_t handle = 0;  // the system's thread id or handle
   ThreadRoutine routine = nullptr;
   void* arg = nullptr;
   std::atomic<bool> active{false};  // cleared when the routine has returned

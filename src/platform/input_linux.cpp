@@ -1,11 +1,11 @@
-#include "platform/input.h"
-
 #include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/input.h"
 
 namespace vornath {
 

@@ -1,10 +1,10 @@
-#include "platform/memory.h"
-
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/memory.h"
 
 namespace vornath {
 

@@ -1,9 +1,9 @@
-#include "platform/library.h"
-
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstring>
+
+#include "platform/library.h"
 
 namespace vornath {
 
