@@ -7,6 +7,9 @@ namespace vornath {
 
 using Library = void*;
 
+// The file-name ending of the system's shared libraries, with its dot.
+extern const char LibraryExtension[];
+
 // Loads the library `file` exactly as named: a path is taken relative to the
 // working directory or as absolute, a bare name goes to the system loader's
 // own search. Null when it cannot be loaded.

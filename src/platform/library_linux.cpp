@@ -7,6 +7,8 @@
 
 namespace vornath {
 
+const char LibraryExtension[] = ".so";
+
 Library library_open(const char* file) {
   if (!file || !*file) return nullptr;
   return dlopen(file, RTLD_NOW | RTLD_LOCAL);

@@ -24,6 +24,8 @@ void aligned_heap_free(void* ptr);
 inline std::size_t AllocationCeiling = ~std::size_t(0);
 // Bytes of memory the system could give now (free plus reclaimable).
 std::size_t available_memory();
+// The most memory this process has held resident so far, in bytes.
+std::size_t peak_resident_memory();
 
 // Asks the system once for the right to lock large pages in memory, where it
 // grants that per process (Windows' lock-memory privilege); where the huge-page

@@ -1,4 +1,5 @@
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -33,6 +34,12 @@ std::size_t available_memory() {
     if (found) return std::size_t(kb) * 1024;
   }
   return std::size_t(sysconf(_SC_AVPHYS_PAGES)) * std::size_t(sysconf(_SC_PAGESIZE));
+}
+
+std::size_t peak_resident_memory() {
+  rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return std::size_t(u.ru_maxrss) * 1024;
 }
 
 void* aligned_heap_alloc(std::size_t alignment, std::size_t size) {

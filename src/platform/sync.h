@@ -33,12 +33,13 @@ inline void lock_enter(Lock& l) {
 inline void lock_leave(Lock& l) { l.held.store(false, std::memory_order_release); }
 
 // An auto-reset event: one signal releases one wait, then it resets itself.
-// The system's object behind it is made by event_init and lives as long as
-// the process.
+// The system's object behind it is made by event_init; the engine's events
+// live as long as the process, and event_destroy releases a shorter-lived one.
 struct Event {
   void* system = nullptr;
 };
 void event_init(Event& e);
+void event_destroy(Event& e);
 void event_signal(Event& e);
 void event_wait(Event& e);
 // Waits at most `ms` milliseconds; returns true when the event was signalled.

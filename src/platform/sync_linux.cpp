@@ -27,6 +27,15 @@ void event_init(Event& e) {
   pthread_mutex_unlock(&s.m);
 }
 
+void event_destroy(Event& e) {
+  if (!e.system) return;
+  EventState* s = &state(e);
+  pthread_cond_destroy(&s->c);
+  pthread_mutex_destroy(&s->m);
+  delete s;
+  e.system = nullptr;
+}
+
 void event_signal(Event& e) {
   EventState& s = state(e);
   pthread_mutex_lock(&s.m);

@@ -54,7 +54,9 @@ void start_library() {
 // A start-up name beside the engine's own binary: "./" is its folder and
 // "../" the folder above, whatever the working directory, so a folder the
 // engine merely starts in cannot slip a library into it.
-bool bind_beside_binary(const char* name) {
+bool bind_beside_binary(const char* stem) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%s%s", stem, LibraryExtension);
   char path[OptionTextSize + 64];
   if (!executable_directory(path, sizeof path - 64)) {
     print("%s not detected\n", name);

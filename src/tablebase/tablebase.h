@@ -22,7 +22,8 @@ extern char LoadedLibraryName[];
 
 // File names tried at start-up, in this order, relative to the folder of the
 // engine's binary (never the working directory).
-inline constexpr const char* StartupLibraryNames[2] = {"./TessoBaseLib.so", "../TessoBaseLib.so"};
+// completed with the system's library extension (".so", ".dll")
+inline constexpr const char* StartupLibraryNames[2] = {"./TessoBaseLib", "../TessoBaseLib"};
 
 // Binds the library `file`, taken as given; false (after "%s not detected")
 // when it cannot be loaded.

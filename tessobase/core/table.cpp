@@ -1,9 +1,6 @@
 #include "table.h"
 
-#include <fcntl.h>
 #include <pthread.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zstd.h>
 
 #include <atomic>
@@ -11,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "file.h"
 #include "format.h"
 
 namespace tesso {
@@ -18,19 +16,6 @@ namespace tesso {
 namespace {
 
 std::atomic<std::uint64_t> NextTableId{1};
-
-bool read_at(int fd, void* buffer, std::size_t bytes, std::uint64_t offset) {
-  auto* p = static_cast<char*>(buffer);
-  while (bytes > 0) {
-    const ssize_t n = pread(fd, p, bytes, off_t(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    bytes -= std::size_t(n);
-    offset += std::uint64_t(n);
-  }
-  return true;
-}
 
 std::size_t block_bytes(const Table& t) {
   return (std::size_t(t.block_entries) * t.entry_bits + 7) / 8;
@@ -101,13 +86,12 @@ bool open_table(const std::string& path, Table& t, std::string& error,
     close_table(t);
     return false;
   };
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = file_open(path.c_str());
   if (fd < 0)
     return fail(errno == ENOENT ? "missing" : std::string("cannot open: ") + std::strerror(errno));
   t.fd = fd;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail("not a regular file");
-  const std::uint64_t size = std::uint64_t(st.st_size);
+  std::uint64_t size = 0;
+  if (!file_size(fd, size)) return fail("not a regular file");
   FileHeader h;
   if (size < sizeof h) return fail("truncated (" + std::to_string(size) + " bytes)");
   if (!read_at(fd, &h, sizeof h, 0)) return fail("read error");
@@ -174,7 +158,7 @@ bool open_table(const std::string& path, Table& t, std::string& error,
 }
 
 void close_table(Table& t) {
-  if (t.fd >= 0) close(t.fd);
+  if (t.fd >= 0) file_close(t.fd);
   t = Table{};
 }
 

@@ -1,15 +1,11 @@
 #include "driver.h"
 
-#include <sched.h>
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
@@ -20,6 +16,8 @@
 #include "core/table.h"
 #include "core/writer.h"
 #include "generate.h"
+#include "platform/cpu.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -30,11 +28,7 @@ std::mutex PrintLock;
 
 double megabytes(std::uint64_t bytes) { return double(bytes) / (1024.0 * 1024.0); }
 
-long peak_rss_kb() {
-  struct rusage u;
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
+long peak_rss_kb() { return long(vornath::peak_resident_memory() / 1024); }
 
 int pawn_count(const Ending& e) {
   int n = 0;
@@ -131,20 +125,9 @@ std::vector<Ending> plan(const std::string& dir, const std::vector<Ending>& aske
 
 namespace tesso::gen {
 
-int available_cpus() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
+int available_cpus() { return std::max(1, vornath::processor_count()); }
 
-std::uint64_t available_memory() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
-  std::uint64_t kb = 0;
-  while (meminfo >> key >> kb)
-    if (key == "MemAvailable:") return kb * 1024;
-  return std::uint64_t(4) << 30;
-}
+std::uint64_t available_memory() { return vornath::available_memory(); }
 
 int run_generation(const std::string& dir, const std::vector<Ending>& asked, int threads,
                    bool progress, std::uint64_t budget) {

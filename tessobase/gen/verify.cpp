@@ -1,8 +1,5 @@
 #include "verify.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +14,7 @@
 #include "board/tables.h"
 #include "core/format.h"
 #include "core/table.h"
+#include "processes.h"
 
 namespace tesso::gen {
 
@@ -122,8 +120,7 @@ struct Checker {
   void fault(int side, std::uint64_t index, const std::uint8_t* board, const char* what) {
     if (faults++ < 10)
       std::printf("  %s %s index %llu (%s): %s\n", e.name, side ? "b" : "w",
-                  (unsigned long long)index, board ? fen_of(board, side == 0).c_str() : "",
-                  what);
+                  (unsigned long long)index, board ? fen_of(board, side == 0).c_str() : "", what);
   }
 
   // Raw distance of the position on the engine's board, for its side to move.
@@ -316,8 +313,7 @@ bool verify_ending(const std::string& dir, const Ending& e, int sides, int proce
     return false;
   }
   // The engine's position setup keeps global state, so the work is split
-  // over processes, not threads; they share the loaded tables copy-on-write
-  // and send back their two counts through a pipe.
+  // over processes, not threads, where the system can fork them.
   const std::uint64_t total = 2 * e.size;
   auto run = [&](std::uint64_t from, std::uint64_t to) {
     for (std::uint64_t k = from; k < to; ++k) {
@@ -327,45 +323,16 @@ bool verify_ending(const std::string& dir, const Ending& e, int sides, int proce
   };
   processes =
       int(std::min<std::uint64_t>(std::uint64_t(std::max(1, processes)), total / 65536 + 1));
-  int pipe_ends[2];
-  if (processes == 1 || pipe(pipe_ends) != 0) {
-    run(0, total);
-  } else {
-    std::fflush(stdout);
-    std::vector<pid_t> children;
-    for (int k = 0; k < processes; ++k) {
-      const std::uint64_t from = total * std::uint64_t(k) / std::uint64_t(processes);
-      const std::uint64_t to = total * std::uint64_t(k + 1) / std::uint64_t(processes);
-      const pid_t child = fork();
-      if (child == 0) {
-        close(pipe_ends[0]);
-        run(from, to);
-        std::fflush(stdout);
-        const std::uint64_t counts[3] = {c->checked, c->faults, c->unreachable};
-        const bool sent = write(pipe_ends[1], counts, sizeof counts) == ssize_t(sizeof counts);
-        _exit(sent ? 0 : 1);
-      }
-      if (child < 0) {
-        run(from, to);
-        continue;
-      }
-      children.push_back(child);
-    }
-    close(pipe_ends[1]);
-    for (std::size_t k = 0; k < children.size(); ++k) {
-      std::uint64_t counts[3] = {0, 1, 0};
-      if (read(pipe_ends[0], counts, sizeof counts) != ssize_t(sizeof counts)) counts[1] = 1;
-      c->checked += counts[0];
-      c->faults += counts[1];
-      c->unreachable += counts[2];
-    }
-    close(pipe_ends[0]);
-    for (pid_t child : children) {
-      int status = 0;
-      waitpid(child, &status, 0);
-      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++c->faults;
-    }
-  }
+  run_in_processes(
+      processes, total, run,
+      [&] {
+        return PartCounts{c->checked, c->faults, c->unreachable};
+      },
+      [&](const PartCounts& n) {
+        c->checked += n[0];
+        c->faults += n[1];
+        c->unreachable += n[2];
+      });
   const std::string skipped =
       c->unreachable ? " (" + std::to_string(c->unreachable) + " with three checkers skipped)" : "";
   std::printf("%s verify: %llu positions%s, %s\n", e.name, (unsigned long long)c->checked,

@@ -1,6 +1,6 @@
 // The 29 exports the engine binds by name, with C linkage and the
 // signatures of the contract header; nothing else leaves the library
-// (exports.map). Each export reads the record, asks our own tables first
+// (exports.map, exports.def). Each export reads the record, asks our own tables first
 // and the Gaviota tables second, and counts what it did.
 //
 // Kings alone are a draw without any table. A record with a fused pawn pair
@@ -33,8 +33,9 @@ using vornath::ProbeRecord;
 
 namespace {
 
-constexpr const char* Version = "1.0 x86-64 Linux";
-static_assert(sizeof "1.0 x86-64 Linux" <= 24, "the version buffer holds 24 bytes");
+// TESSO_SYSTEM_NAME comes from the build: "Linux" or "Windows"
+constexpr char Version[] = "1.0 x86-64 " TESSO_SYSTEM_NAME;
+static_assert(sizeof Version <= 24, "the version buffer holds 24 bytes");
 
 constexpr int CacheMegabytesMax = 65536;
 constexpr int DefaultCacheMegabytes = 16;
@@ -139,7 +140,7 @@ unsigned char TessoOmniLibScore(ProbeRecord* r, int* result, int) {
 }
 
 void GetTessoBaseLibraryVersion(char* buffer) {
-  if (buffer) std::memcpy(buffer, Version, sizeof "1.0 x86-64 Linux");
+  if (buffer) std::memcpy(buffer, Version, sizeof Version);
 }
 
 int LoadWdlBases(const char* dir) { return load_wdl_directory(dir) > 0; }

@@ -1,13 +1,12 @@
 // The operating-system layer: processors, clock, threads, events, libraries
 // and the input poll.
 #include <gtest/gtest.h>
-
-#include <string>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <string>
 
 #include "base/ints.h"
 #include "platform/clock.h"
@@ -47,6 +46,7 @@ TEST(Platform, AutoResetEventReleasesOneWait) {
   event_signal(e);  // remembered until a wait takes it
   EXPECT_TRUE(event_wait_for(e, 10));
   EXPECT_FALSE(event_wait_for(e, 10));
+  event_destroy(e);
 }
 
 // Eight threads add to a plain counter under one lock, while the lock's
@@ -107,6 +107,7 @@ TEST(Platform, ThreadRunsUntilItsRoutineReturns) {
   EXPECT_EQ(shared.value, 42);
   thread_join(t);
   thread_join(t);  // a second join is harmless
+  event_destroy(shared.go);
 }
 
 TEST(Platform, LibraryLoadsByNameAndExport) {
