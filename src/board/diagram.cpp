@@ -51,8 +51,8 @@ void write_fen(const Position& pos, char* out) {
   char castling[8], ep[4];
   write_castling(pos.cur->castling, castling);
   write_square(pos.cur->ep_square, ep);
-  std::snprintf(p, FenTextSize - (p - out), " %c %s %s %d 1", pos.white_to_move ? 'w' : 'b',
-                castling, ep, int(pos.cur->reversible));
+  std::snprintf(p, FenTextSize - (p - out), " %c %s %s %d %d", pos.white_to_move ? 'w' : 'b',
+                castling, ep, int(pos.cur->reversible), RootMoveNumber);
 }
 
 void diagram_command(const Position& pos) {

@@ -1,6 +1,7 @@
 // FEN parsing, the position command, validation and the new-game reset.
 #include "board/fen.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@ u8 LongRookFile = 255;
 u8 ShortRookFile = 255;
 bool FreshGame = false;
 bool PositionValid = false;
+int RootMoveNumber = 1;
 
 namespace {
 
@@ -219,6 +221,14 @@ u8 parse_counter(Word field) {
   return u8(negative ? 0u - value : value);
 }
 
+// A number below 1 or missing reads as 1; a huge one is cut, not wrapped.
+int parse_move_number(Word field) {
+  int value = 0;
+  for (int i = 0; i < field.n && field.p[i] >= '0' && field.p[i] <= '9'; i++)
+    value = std::min(value * 10 + (field.p[i] - '0'), 9999999);
+  return value < 1 ? 1 : value;
+}
+
 const char* skip_blanks(const char* t) {
   while (*t == ' ' || *t == '\t') t++;
   return t;
@@ -281,9 +291,9 @@ const char* parse_fen(Position& pos, const char* text) {
     return nullptr;
   }
   st->ep_square = u8(ep_square);
-  // 6. fifty-move counter; 7. the move number is skipped
+  // 6. fifty-move counter; 7. the move number, kept only for display
   st->reversible = parse_counter(next_word(text));
-  next_word(text);
+  RootMoveNumber = parse_move_number(next_word(text));
   // 8.
   validate(pos);
   return text;
@@ -464,6 +474,7 @@ bool apply_moves(Position& pos, const char* text) {
       report_error(MoveBanner, "moves? %.*s", n, word);
       return false;
     }
+    if (!pos.white_to_move) RootMoveNumber++;
     make(pos, found);
     pos.key_count = 0;
     rebase_long_line(pos);
@@ -558,6 +569,7 @@ void reset_game(Position& pos) {
   }
   // 3. a new game: the next position command clears the gains
   FreshGame = true;
+  RootMoveNumber = 1;
   pos.key_count = 0;
   setup_castling();
   validate(pos);

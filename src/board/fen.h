@@ -16,6 +16,9 @@ extern u8 ShortRookFile;
 // position command clears the positional gains.
 extern bool FreshGame;
 extern bool PositionValid;
+// Full-move number of the root: the FEN's own, advanced by each black move
+// the position command plays after it.
+extern int RootMoveNumber;
 
 constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 

@@ -38,15 +38,22 @@ TEST(Diagram, ShowsWhatTheMovesMade) {
       {"position startpos", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "white",
        "KQkq", "-"},
       {"position startpos moves e2e4 e7e5 g1f3",
-       "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 1", "black", "KQkq", "-"},
+       "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2", "black", "KQkq", "-"},
       {"position startpos moves e2e4 a7a6 e4e5 d7d5",
-       "rnbqkbnr/1pp1pppp/p7/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 1", "white", "KQkq", "d6"},
+       "rnbqkbnr/1pp1pppp/p7/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3", "white", "KQkq", "d6"},
       {"position startpos moves e2e4 e7e5 e1e2 e8e7",
-       "rnbq1bnr/ppppkppp/8/4p3/4P3/8/PPPPKPPP/RNBQ1BNR w - - 2 1", "white", "-", "-"},
+       "rnbq1bnr/ppppkppp/8/4p3/4P3/8/PPPPKPPP/RNBQ1BNR w - - 2 3", "white", "-", "-"},
       {"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves h1h8",
        "r3k2R/8/8/8/8/8/8/R3K3 b Qq - 0 1", "black", "Qq", "-"},
       {"position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1 moves a7a8q", "Q7/7k/8/8/8/8/8/K7 b - - 0 1",
        "black", "-", "-"},
+      // the move number is the position's own, and black's moves advance it
+      {"position fen r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+       "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", "white", "KQkq", "-"},
+      {"position fen 4k3/8/8/8/8/8/8/4K3 b - - 7 40 moves e8d8 e1e2",
+       "3k4/8/8/8/8/8/4K3/8 b - - 9 41", "black", "-", "-"},
+      {"position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 0", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "white", "-",
+       "-"},
   };
   for (const Case& c : cases) {
     EngineProcess e;
