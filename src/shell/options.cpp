@@ -8,6 +8,7 @@
 #include "base/print.h"
 #include "eval/eval_tables.h"
 #include "memory/hash_tables.h"
+#include "shell/flags.h"
 #include "smp/threads.h"
 #include "tablebase/tablebase.h"
 
@@ -48,6 +49,7 @@ constexpr OptionRecord OptionTable[OptionCount + 1] = {
   {"AlternativeTimeUsage", "Timing", UciCheck, VciCheck, 0, 0, 0, &AlternativeTimeUsage, nullptr},
   {"AllowInstantMoveFromHash", "Other", UciCheck, VciCheck, 0, 0, 1, &AllowInstantMoveFromHash, nullptr},
   {"BufferTime", "Timing", UciSpin, VciSpin, 0, 10000, 0, &BufferTime, nullptr},
+  {"Move Overhead", "Timing", UciSpin, VciSpin, 0, 10000, 0, &BufferTime, nullptr},
   {"OutputDelay", "Other", UciSpin, VciSpin, 0, 60000, 0, &OutputDelay, nullptr},
   {"TessoBaseDynamicLibraryFile", "TessoBases", UciString, VciString, 0, 0, 0, TessoBaseDynamicLibraryFile, tb_bind_library},
   {"TessoWdlBaseDirectory", "TessoBases", UciString, VciDirectory, 0, 0, 0, TessoWdlBaseDirectory, tb_load_wdl_directory},
@@ -118,6 +120,16 @@ constexpr OptionRecord OptionTable[OptionCount + 1] = {
 // clang-format on
 static_assert(OptionTable[OptionCount].uci_type == UciEnd && OptionTable[OptionCount - 1].name[0],
               "every row is in the table, closed by the end row");
+
+i32 start_threads() {
+  return ProcessorCount < 1 ? 1 : ProcessorCount < MaxThreads ? ProcessorCount : MaxThreads;
+}
+
+i32 listed_default(const OptionRecord& row) {
+  // the thread count starts at what this machine offers, not at a fixed figure
+  if (row.target == &Threads) return start_threads();
+  return row.default_value;
+}
 
 // Text buffers behind string and combo rows.
 static std::size_t text_capacity(const OptionRecord& row) {

@@ -36,10 +36,16 @@ struct OptionRecord {
   OptionHandler handler;
 };
 
-constexpr int OptionCount = 76;
+constexpr int OptionCount = 77;
 // The rows in listing order, closed by a row of uci type UciEnd.
 extern const OptionRecord OptionTable[OptionCount + 1];
 extern const char ComboValueTable[1][8][32];
+
+// The thread count the engine starts with: one per processor it may run on.
+i32 start_threads();
+// The default a listing shows: the row's own, or the start value where that
+// depends on the machine.
+i32 listed_default(const OptionRecord& row);
 
 // Applies the text of one setoption line (after "setoption name ").
 void set_option(const char* text);

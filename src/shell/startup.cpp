@@ -45,7 +45,7 @@ void startup() {
   // 1. processors; one search thread each, up to the pool's limit
   ProcessorCount = processor_count();
   ProcessorCountDouble = double(ProcessorCount);
-  Threads = ProcessorCount < MaxThreads ? ProcessorCount : MaxThreads;
+  Threads = start_threads();
   PopcntAvailable = popcnt_supported();
 
   // 2.

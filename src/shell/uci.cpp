@@ -48,7 +48,7 @@ void uci_command() {
     line.add("option name %s type %s", row->name, UciTypeNames[row->uci_type]);
     switch (row->uci_type) {
       case UciSpin:
-        line.add(" min %d max %d default %d", row->min, row->max, row->default_value);
+        line.add(" min %d max %d default %d", row->min, row->max, listed_default(*row));
         break;
       case UciCheck:
         line.add(" default %s", bool_text(row->default_value));
@@ -85,7 +85,7 @@ void vci_command() {
         break;
       case VciSpin:
       case VciBinary:
-        line.add(" %d %d %d", row->min, row->max, row->default_value);
+        line.add(" %d %d %d", row->min, row->max, listed_default(*row));
         break;
       case VciCombo:
         for (int i = 0; i < row->max; i++) line.add(" %s", ComboValueTable[row->min][i]);

@@ -1,5 +1,6 @@
 // The uci and vci handshakes, checked over pipes against the expected listings.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <fstream>
@@ -31,6 +32,25 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// The thread count the engine starts with: one per processor its banner counts.
+std::string start_threads(const std::vector<std::string>& lines) {
+  const std::string banner = "CPUs Detected ";
+  for (const auto& l : lines)
+    if (l.compare(0, banner.size(), banner) == 0)
+      return std::to_string(std::min(std::stoi(l.substr(banner.size())), 64));
+  return "<no banner>";
+}
+
+// A listing fixture, with the machine's thread count where it says {threads}.
+std::vector<std::string> listing_fixture(const std::string& name, const std::string& threads) {
+  std::vector<std::string> lines = read_data_lines(name);
+  for (auto& l : lines) {
+    auto at = l.find("{threads}");
+    if (at != std::string::npos) l.replace(at, 9, threads);
+  }
+  return lines;
+}
+
 // Every line of the reply to `command`, up to and including `last`.
 std::vector<std::string> reply(EngineProcess& engine, const std::string& command,
                                const std::string& last) {
@@ -54,8 +74,8 @@ TEST(Listing, UciListsEveryOptionInTableOrder) {
   EXPECT_EQ(ids[1].compare(0, 10, "id author "), 0);
 
   auto options = with_prefix(lines, "option ");
-  EXPECT_EQ(options.size(), 76u);
-  EXPECT_EQ(options, read_data_lines("uci_options.txt"));
+  EXPECT_EQ(options.size(), 77u);
+  EXPECT_EQ(options, listing_fixture("uci_options.txt", start_threads(lines)));
 
   EXPECT_TRUE(contains(options, "option name Hash type spin min 1 max 65536 default 32"));
   EXPECT_TRUE(contains(options,
@@ -80,8 +100,8 @@ TEST(Listing, VciListsSectionsAndAllButTwoOptions) {
   EXPECT_EQ(sections, (std::vector<std::string>{"sc General", "sc TessoBases", "sc Evaluation",
                                                 "sc Timing", "sc Other"}));
   std::vector<std::string> options(body.begin() + 7, body.end() - 1);
-  EXPECT_EQ(options.size(), 74u);
-  EXPECT_EQ(options, read_data_lines("vci_options.txt"));
+  EXPECT_EQ(options.size(), 75u);
+  EXPECT_EQ(options, listing_fixture("vci_options.txt", start_threads(lines)));
   EXPECT_EQ(body.back(), "vciok");
 
   EXPECT_TRUE(contains(options, "opt Hash General spin 1 65536 32"));
@@ -102,8 +122,9 @@ TEST(Listing, ShowsListedDefaultsNotCurrentValues) {
   engine.send("setoption name UCI_Chess960 value true");
   engine.send("setoption name LoadOnWeakProbe value Refrain");
   auto lines = reply(engine, "uci", "uciok");
+  const std::string threads = start_threads(lines);
   EXPECT_TRUE(contains(lines, "option name MultiPV type spin min 1 max 250 default 1"));
-  EXPECT_TRUE(contains(lines, "option name Threads type spin min 1 max 64 default 8"));
+  EXPECT_TRUE(contains(lines, "option name Threads type spin min 1 max 64 default " + threads));
   EXPECT_TRUE(contains(lines, "option name UCI_Chess960 type check default false"));
   EXPECT_TRUE(contains(lines,
                        "option name LoadOnWeakProbe type combo var AllWays var UnlessPondered "
@@ -119,4 +140,31 @@ TEST(Listing, RepeatedHandshakesGiveTheSameReply) {
   engine.send("vcioff");
   auto second = with_prefix(reply(engine, "uci", "uciok"), "option ");
   EXPECT_EQ(first, second);
+}
+
+// The listed Threads default is the count the engine really starts with, on
+// whatever processors it is allowed: here at most three of them.
+TEST(Listing, ThreadsDefaultIsTheCountInUse) {
+  cpu_set_t saved, few;
+  ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+  CPU_ZERO(&few);
+  int taken = 0;
+  for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && taken < 3; --cpu)
+    if (CPU_ISSET(cpu, &saved)) {
+      CPU_SET(cpu, &few);
+      ++taken;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof few, &few), 0);
+  EngineProcess engine;  // inherits the narrower set
+  sched_setaffinity(0, sizeof saved, &saved);
+  const std::string count = std::to_string(taken);
+  auto lines = reply(engine, "uci", "uciok");
+  EXPECT_EQ(start_threads(lines), count);
+  EXPECT_TRUE(contains(lines, "option name Threads type spin min 1 max 64 default " + count));
+  lines = reply(engine, "vci", "vciok");
+  EXPECT_TRUE(contains(lines, "opt Threads General spin 1 64 " + count));
+  // the engine already runs that many: setting the listed value changes nothing
+  engine.send("setoption name Threads value " + count);
+  lines = reply(engine, "isready", "readyok");
+  EXPECT_TRUE(contains(lines, "info string Optional Threads allready " + count));
 }

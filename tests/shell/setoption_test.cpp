@@ -97,6 +97,18 @@ TEST(SetOption, NamesMatchByPrefixInTableOrder) {
   });
 }
 
+// Move Overhead, the name tools use for the lag reserve, is BufferTime itself.
+TEST(SetOption, MoveOverheadIsBufferTime) {
+  run_steps({
+      {"Move Overhead value 250", "info string Optional Move Overhead 250"},
+      {"BufferTime value 250", "info string Optional BufferTime allready 250"},
+      {"BufferTime value 40", "info string Optional BufferTime 40"},
+      {"Move Overhead value 40", "info string Optional Move Overhead allready 40"},
+      {"move overhead value 99999", "info string Optional Move Overhead 10000"},
+      {"BufferTime value 10000", "info string Optional BufferTime allready 10000"},
+  });
+}
+
 TEST(SetOption, PawnsPrefixSetsPawnsHash) {
   run_steps({
       // the reply shows the size in use: one eighth of the 32 MB Hash
