@@ -134,12 +134,13 @@ bool build_root_list(Position& pos) {
     int value;
   };
   Candidate kept[256];
-  int n = 0;
+  int n = 0, legal = 0;
   for (Move* m = list; *m; ++m) {
     Move mv = move_id(*m);
     make(pos, mv);
     compute_attacks(pos);
     bool keep = !checked<White>(pos);
+    legal += keep;
     bool probed = false;
     int v = 0;
     if (keep && restricted) {
@@ -200,6 +201,8 @@ bool build_root_list(Position& pos) {
     RootScore = in_check ? -30000 : 0;
     RootBestMove = 0;
     RootDepth = 0;
+    // GUIs show the result from a score: give one before the null move
+    if (legal == 0) print(in_check ? "info depth 0 score mate 0\n" : "info depth 0 score cp 0\n");
     return false;
   }
   return true;

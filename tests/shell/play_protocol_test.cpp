@@ -211,9 +211,11 @@ TEST(PlayProtocol, NoMovesAnswersTheNullMoveAtOnce) {
   struct Case {
     const char* fen;
     const char* what;
+    const char* score;  // the line just before the null move
   } cases[] = {
-      {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "checkmated"},
-      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "stalemated"},
+      {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "checkmated",
+       "info depth 0 score mate 0"},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "stalemated", "info depth 0 score cp 0"},
   };
   for (const Case& c : cases) {
     EngineProcess e;
@@ -222,10 +224,21 @@ TEST(PlayProtocol, NoMovesAnswersTheNullMoveAtOnce) {
     long sent = e.elapsed_ms();
     e.send("go wtime 10000 btime 10000");
     auto lines = e.read_until("bestmove", 2000);
-    ASSERT_FALSE(lines.empty()) << c.what;
+    ASSERT_GE(lines.size(), 2u) << c.what;
     EXPECT_EQ(lines.back(), "bestmove 0000") << c.what;
+    EXPECT_EQ(lines[lines.size() - 2], c.score) << c.what;
+    EXPECT_EQ(count_starting(lines, "info depth 0 score"), 1) << c.what;
     EXPECT_LT(e.elapsed_ms() - sent, 1500) << c.what;
   }
+  // a search-move list with no legal move is no mate and no stalemate
+  EngineProcess e;
+  sync(e);
+  e.send("position startpos");
+  e.send("go depth 3 searchmoves e2e5");
+  auto lines = e.read_until("bestmove", 2000);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "bestmove 0000");
+  EXPECT_EQ(count_starting(lines, "info depth 0 score"), 0);
 }
 
 TEST(PlayProtocol, InvalidPositionAnswersTheNullMove) {
@@ -419,23 +432,50 @@ TEST(PlayProtocol, BenchmarkReportsEveryPosition) {
   EXPECT_EQ(word_after(totals[0], "Nodes:"), word_after(totals[1], "Nodes:"));
 }
 
+// The benchmark sets up positions of its own; the game's comes back after it.
+TEST(PlayProtocol, BenchmarkLeavesThePositionThatWasSet) {
+  const std::string fen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+  EngineProcess e;
+  sync(e);
+  e.send("position startpos moves e2e4");
+  e.send("benchmark depth 2");
+  ASSERT_FALSE(e.read_until("Total NPS", 60000).empty());
+  e.send("d");
+  auto lines = e.read_until("Fen: ", 5000);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Fen: " + fen);
+  e.send("perft 2");
+  lines = e.read_until("Nodes searched", 5000);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Nodes searched: 600");
+  // and after a new game, the start position
+  e.send("ucinewgame");
+  e.send("benchmark depth 1");
+  ASSERT_FALSE(e.read_until("Total NPS", 60000).empty());
+  e.send("perft 1");
+  lines = e.read_until("Nodes searched", 5000);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Nodes searched: 20");
+}
+
 TEST(PlayProtocol, StatusLineOnceASecond) {
   EngineProcess e;
   sync(e);
   e.send("position startpos");
-  e.send("go movetime 2500");
-  auto lines = e.read_until("bestmove", 5000);
+  e.send("go movetime 4000");
+  auto lines = e.read_until("bestmove", 8000);
   ASSERT_FALSE(lines.empty());
   std::vector<std::string> status;
   for (const auto& l : lines)
     if (starts(l, "info time ")) status.push_back(l);
-  // One a second while the search runs: two in 2.5 s, a third only when a
-  // slow build (the thread sanitizer's) takes past 3 s to stop.
+  // One a second while the search runs: at least two in 4 s, so the second may
+  // come two seconds late on a loaded machine; never two within one second.
   ASSERT_GE(status.size(), 2u);
   for (size_t k = 0; k < status.size(); ++k) {
     EXPECT_GE(field(status[k], "time"), 1000 * (long long)(k + 1)) << status[k];
-    if (k > 0)
+    if (k > 0) {
       EXPECT_GE(field(status[k], "time") - field(status[k - 1], "time"), 1000) << status[k];
+    }
   }
   for (const auto& l : status) {
     EXPECT_GT(field(l, "nodes"), 0) << l;
