@@ -49,6 +49,7 @@ void perft_root(Position& pos, int depth) {
   const Move* end = gen_all<White>(pos, list);
   u64 total = 0;
   char text[8];
+  const i64 start = micro_tick();
   for (const Move* m = list; m < end; m++) {
     do_make<White>(pos, *m);
     if (!king_attacked<White>(pos)) {
@@ -63,6 +64,10 @@ void perft_root(Position& pos, int depth) {
     do_unmake<White>(pos, *m);
   }
   std::printf("\nNodes searched: %llu\n", static_cast<unsigned long long>(total));
+  const i64 us = micro_tick() - start;
+  // under a microsecond the speed has no measure: count that as one
+  const double per_second = double(total) * 1e6 / double(us > 0 ? us : 1);
+  std::printf("Time: %lldms Leaves per second: %.0f\n", (long long)(us / 1000), per_second);
 }
 
 }  // namespace

@@ -168,8 +168,25 @@ void command_loop(Position& root) {
   }
 }
 
-// "benchmark" and its go text; the first word may be left out.
+// The text of the last position command (after "position "): the benchmark
+// sets up its own positions and puts the game's back from this afterwards.
+static char PositionText[LineBufferSize] = "startpos";
+
+static void remember_position(const char* text) {
+  std::snprintf(PositionText, sizeof PositionText, "%s", text);
+}
+
+static void run_benchmark_line(Position& root, const char* line);
+
+// "benchmark" and its go text; the position that was set is set again after it.
 static void benchmark_line(Position& root, const char* line) {
+  run_benchmark_line(root, line);
+  // a quit during the benchmark ends the engine: nothing to restore
+  if (!QuitRequested.load(Relaxed)) position_command(root, PositionText);
+}
+
+// The first word of the go text may be left out.
+static void run_benchmark_line(Position& root, const char* line) {
   if (is(line, "benchmark")) {
     benchmark_command(root, "go movetime 1000");
     return;
@@ -201,6 +218,7 @@ void dispatch(Position& root, const char* line) {
   }
   if (is(line, "ucinewgame")) {
     new_game(root);
+    remember_position("startpos");
     return;
   }
 
@@ -220,7 +238,10 @@ void dispatch(Position& root, const char* line) {
     if (starts(line, "go")) {
       go_command(root, line);
     } else {
-      if (starts(line, "position")) position_command(root, after(line, 9));
+      if (starts(line, "position")) {
+        remember_position(after(line, 9));
+        position_command(root, PositionText);
+      }
       if (starts(line, "setoption name")) set_option(after(line, 15));
       if (is(line, "uci")) uci_command();
       if (is(line, "vci")) vci_command();

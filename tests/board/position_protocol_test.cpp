@@ -36,6 +36,13 @@ bool timing_line(const std::string& line, const std::string& prefix) {
   return true;
 }
 
+// The count line of a perft reply; the timing line follows it.
+std::string searched(const Lines& out) {
+  for (const std::string& line : out)
+    if (line.compare(0, 16, "Nodes searched: ") == 0) return line;
+  return "<no count>";
+}
+
 }  // namespace
 
 TEST(PositionProtocol, ErrorsAreInfoStringsAndTheEngineGoesOn) {
@@ -59,7 +66,7 @@ TEST(PositionProtocol, ErrorsAreInfoStringsAndTheEngineGoesOn) {
                            "moves e2e4"}),
             Lines({"info string The GUI with you owns not strict FEN compliantcy. Demand anew!"}));
   // a position that is set up properly after all that answers normally
-  EXPECT_EQ(reply(engine, {"position startpos moves e2e4 e7e5", "perft 1"}).back(),
+  EXPECT_EQ(searched(reply(engine, {"position startpos moves e2e4 e7e5", "perft 1"})),
             "Nodes searched: 29");
 }
 
@@ -67,23 +74,30 @@ TEST(PositionProtocol, PerftStandardAndChess960) {
   EngineProcess engine;
   reply(engine, {});
   const Lines out = reply(engine, {"position startpos", "perft 3"});
-  ASSERT_EQ(out.size(), 22u);
+  ASSERT_EQ(out.size(), 23u);
   EXPECT_EQ(out[0], "a2a4: 420");
   EXPECT_EQ(out[1], "a2a3: 380");
   EXPECT_EQ(out[16], "b1a3: 400");
   EXPECT_EQ(out[20], "");
   EXPECT_EQ(out[21], "Nodes searched: 8902");
+  // then its time and speed: "Time: <ms>ms Leaves per second: <n>" with n > 0
+  const std::string& t = out[22];
+  ASSERT_EQ(t.compare(0, 6, "Time: "), 0) << t;
+  const std::size_t ms = t.find("ms Leaves per second: ");
+  ASSERT_NE(ms, std::string::npos) << t;
+  EXPECT_GE(std::stoll(t.substr(6, ms - 6)), 0) << t;
+  EXPECT_GT(std::stoll(t.substr(ms + 22)), 0) << t;
   // Chess960 castling is written as the king taking its own rook
   const Lines c = reply(engine, {"setoption name UCI_Chess960 value true",
                                  "position fen 1k6/8/8/8/8/8/8/RK5R w HA - 0 1", "perft 2"});
   ASSERT_FALSE(c.empty());
   EXPECT_NE(std::find(c.begin(), c.end(), "b1a1: 5"), c.end());
   EXPECT_NE(std::find(c.begin(), c.end(), "b1h1: 3"), c.end());
-  EXPECT_EQ(c.back(), "Nodes searched: 73");
+  EXPECT_EQ(searched(c), "Nodes searched: 73");
   // ucinewgame puts the start position back
   const Lines n = reply(engine, {"setoption name UCI_Chess960 value false",
                                  "position startpos moves e2e4", "ucinewgame", "perft 1"});
-  EXPECT_EQ(n.back(), "Nodes searched: 20");
+  EXPECT_EQ(searched(n), "Nodes searched: 20");
 }
 
 TEST(PositionProtocol, PerftWithoutAGoodDepthPrintsItsUsage) {
@@ -93,7 +107,7 @@ TEST(PositionProtocol, PerftWithoutAGoodDepthPrintsItsUsage) {
                            "perft 2 3", "perft 65", "perft 99999999999"})
     EXPECT_EQ(reply(engine, {line}), Lines({"usage: perft <depth>, a depth of 1 to 64 plies"}))
         << line;
-  EXPECT_EQ(reply(engine, {"perft  2 "}).back(), "Nodes searched: 400");
+  EXPECT_EQ(searched(reply(engine, {"perft  2 "})), "Nodes searched: 400");
 }
 
 TEST(PositionProtocol, MakeUndoReport) {
