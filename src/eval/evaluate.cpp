@@ -13,11 +13,10 @@
 #include "eval/eval_internal.h"
 #include "eval/king_safety.h"
 #include "eval/masks.h"
+#include "eval/pawn_endings.h"
 #include "eval/pawns.h"
 #include "eval/pieces.h"
 #include "eval/tablebase_link.h"
-
-#include "eval/pawn_endings.h"
 
 namespace vornath {
 
@@ -140,14 +139,17 @@ void evaluate_impl(Position& pos, i32 low, i32 high, u16 move, int depth) {
 
   // 3. tablebase
   bool cacheable = true;
-  if (load_relaxed(WdlLoaded) && load_relaxed(TablebaseUse) && depth >= WdlWeakProbeDepthHalfPly) {
+  // (at a fifty-move count of 100 the game is drawn unless this is mate,
+  // which the search's own rule decides)
+  if (load_relaxed(WdlLoaded) && load_relaxed(TablebaseUse) && depth >= WdlWeakProbeDepthHalfPly &&
+      st->reversible < 100) {
     const int men = popcount(bb[Occupied] ^ (bb[WP] & (bb[BP] >> 8)));
     if (men <= MaxWdlPieces) {
       compute_attacks(pos);
       int r = 0;
       const bool definite =
           depth < WdlDefiniteProbeDepthHalfPly && pos.height > WdlDefiniteProbeHeight;
-      if (wdl_probe(pos, r, definite, false)) {
+      if (wdl_probe(pos, r, definite, false) && (r == 0 || !load_relaxed(WdlDrawsOnly))) {
         const int v = 21000 - 128 * popcount(bb[Occupied]) - 64 * pos.height;
         st->eval = r == 0 ? 0 : (r > 0 ? v : -v) + (wtm ? mi.value : -mi.value);
         st->eval_stage = 1;

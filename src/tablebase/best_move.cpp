@@ -5,6 +5,7 @@
 #include "board/movegen.h"
 #include "board/movetext.h"
 #include "eval/evaluate.h"
+#include "memory/hash_tables.h"
 #include "tablebase/tablebase.h"
 
 namespace vornath {
@@ -105,6 +106,15 @@ bool find_best_move(Position& pos, TablebaseMove& best) {
   return found;
 }
 
+// Plies of the fifty-move rule that are left after `m` is played.
+int fifty_plies_after(Position& pos, Move m) {
+  pos.key_count = 0;
+  make(pos, m);
+  const int left = 100 - pos.cur->reversible;
+  unmake(pos, m);
+  return left;
+}
+
 }  // namespace
 
 bool tb_best_move(Position& pos, Move& move, int& code, int& flag) {
@@ -116,18 +126,10 @@ bool tb_best_move(Position& pos, Move& move, int& code, int& flag) {
   return true;
 }
 
-bool resolve_root(Position& pos, Move& best_move) {
-  // 1. evaluate the root, probing the bitbases
-  store_relaxed(TablebaseUse, u8(1));
-  PlyState* st = pos.cur;
-  st->key ^= RootEvalKeyMix;
-  evaluate(pos, EvalNoLow, EvalNoHigh, 0, 255);
-  st->key ^= RootEvalKeyMix;
+namespace {
 
-  // 2. a definite root needs no probes below it
-  store_relaxed(TablebaseUse, u8(st->eval_complete ? 0 : 1));
-
-  // 3.
+// 3.-4. of the root resolution: the distance tables' answer, printed.
+bool answer_from_distances(Position& pos, Move& best_move) {
   if (!load_relaxed(OmniRegistered)) return false;
   const Bitboard* bb = pos.bitboards;
   if (popcount(bb[Occupied] ^ (bb[WP] & (bb[BP] >> 8))) > 6) return false;
@@ -137,11 +139,18 @@ bool resolve_root(Position& pos, Move& best_move) {
   const u64 saved_count = pos.key_count, saved_key = pos.key_history[1];
   TablebaseMove best;
   const bool found = find_best_move(pos, best);
+  // A distance is a mate only when it comes before the fifty-move rule can
+  // be claimed (a mate on the hundredth ply still counts); the tables know
+  // no counter, so a longer one is left to the search.
+  bool certain = c == OmniDraw;
+  if (found && c == OmniWin)
+    certain = 2 * (best.code - OmniMated) <= fifty_plies_after(pos, best.move);
+  else if (found && c >= OmniMated)
+    certain = 2 * (c - OmniMated) <= 100 - pos.cur->reversible;
   pos.key_count = saved_count;
   pos.key_history[1] = saved_key;
-  if (!found) return false;
+  if (!found || !certain) return false;
 
-  // 4.
   char text[8];
   move_to_text(best.move, text);
   const int hits = int(u32(pos.tb_hits));
@@ -158,6 +167,45 @@ bool resolve_root(Position& pos, Move& best_move) {
     return false;
   best_move = best.move;
   return true;
+}
+
+// The bitbases call the root won or lost.
+bool root_decided(Position& pos) {
+  if (!load_relaxed(WdlLoaded)) return false;
+  const Bitboard* bb = pos.bitboards;
+  if (popcount(bb[Occupied] ^ (bb[WP] & (bb[BP] >> 8))) > MaxWdlPieces) return false;
+  int r = 0;
+  return wdl_probe(pos, r, false, true) && r != 0;
+}
+
+}  // namespace
+
+bool resolve_root(Position& pos, Move& best_move) {
+  // 1. evaluate the root, probing the bitbases
+  store_relaxed(TablebaseUse, u8(1));
+  store_relaxed(WdlDrawsOnly, u8(0));
+  PlyState* st = pos.cur;
+  st->key ^= RootEvalKeyMix;
+  evaluate(pos, EvalNoLow, EvalNoHigh, 0, 255);
+  st->key ^= RootEvalKeyMix;
+  const bool definite = st->eval_complete;
+
+  // 3.-4.
+  if (answer_from_distances(pos, best_move)) {
+    // 2. a definite root needs no probes below it
+    store_relaxed(TablebaseUse, u8(definite ? 0 : 1));
+    return true;
+  }
+  // A root left to the search keeps its probes. Where the bitbases call it
+  // won or lost, their verdict below tells no move from another, so the
+  // search finds the way with its own evaluation and takes from the
+  // bitbases only their draws; scores the evaluation cache kept from them
+  // are dropped.
+  if (root_decided(pos)) {
+    store_relaxed(WdlDrawsOnly, u8(1));
+    ClearEvalHash();
+  }
+  return false;
 }
 
 }  // namespace vornath

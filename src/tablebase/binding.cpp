@@ -1,4 +1,6 @@
 // Run-time binding of the tablebase library and the calls the search driver makes.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -24,9 +26,25 @@ bool guarded(TablebaseExport e) {
 
 namespace {
 
+// A FIFO or a device would block the loader for good. Only a path can be
+// checked: a bare name is searched for by the loader itself.
+bool opens_safely(const char* path) {
+  struct stat st;
+  return !std::strchr(path, '/') || stat(path, &st) != 0 || S_ISREG(st.st_mode);
+}
+
 // Loads `path`, reporting it under the name `shown`, and fills the function table.
 bool bind_path(const char* path, const char* shown) {
   store_relaxed(TablebaseBound, u8(0));
+  // Whatever bind follows, nothing the old library loaded or answered holds.
+  store_relaxed(WdlLoaded, u8(0));
+  store_relaxed(OmniRegistered, u8(0));
+  store_relaxed(MaxWdlPieces, 0);
+  forget_probe_results();
+  if (!opens_safely(path)) {
+    print("info string %s: not a regular file\n", shown);
+    return false;
+  }
   // An earlier library stays loaded: nothing calls it while unbound.
   Library lib = library_open(path);
   if (!lib) {

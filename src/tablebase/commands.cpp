@@ -35,6 +35,11 @@ void main_line_walk(Position& pos, Walk& w) {
     print("info string Failure in main_line\n");
     return;
   }
+  // the tables know no counter: past it the line is a draw, mate or not to come
+  if (c != OmniMated && pos.cur->reversible >= 100) {
+    w.why = "the fifty-move rule draws";
+    return;
+  }
   for (int i = 0; i < w.seen; i++)
     if (w.keys[i] == pos.cur->key) {
       w.why = "the position repeats";

@@ -9,9 +9,12 @@ namespace vornath {
 
 namespace {
 
-// A management call that takes a text; reports its result, 0 when unbound.
-i32 text_call(TablebaseExport e, const char* text) {
-  return guarded(e) ? export_fn<TextFn>(e)(text) : 0;
+// A management call that takes a text and may change which tables are in
+// use; reports its result, 0 when unbound.
+i32 table_text_call(TablebaseExport e, const char* text) {
+  if (!guarded(e)) return 0;
+  forget_probe_results();
+  return export_fn<TextFn>(e)(text);
 }
 
 void weak_probe_loading(int allow) {
@@ -27,7 +30,7 @@ i32 tb_bind_library(i32) {
 
 i32 tb_load_wdl_directory(i32) {
   // Tables loaded before stay in use when a later directory fails.
-  if (!guarded(LoadWdlBases) || !export_fn<TextFn>(LoadWdlBases)(TessoWdlBaseDirectory)) return 0;
+  if (!table_text_call(LoadWdlBases, TessoWdlBaseDirectory)) return 0;
   store_relaxed(WdlLoaded, u8(1));
   return 1;
 }
@@ -35,12 +38,12 @@ i32 tb_load_wdl_directory(i32) {
 i32 tb_unload_all_wdl(i32) {
   if (!guarded(UnLoadWdlBases)) return 0;
   store_relaxed(WdlLoaded, u8(0));
+  forget_probe_results();
   return export_fn<ActionFn>(UnLoadWdlBases)();
 }
 
 i32 tb_register_omni_directory(i32) {
-  if (!guarded(RegisterOmniBases) || !export_fn<TextFn>(RegisterOmniBases)(TessoOmniBaseDirectory))
-    return 0;
+  if (!table_text_call(RegisterOmniBases, TessoOmniBaseDirectory)) return 0;
   store_relaxed(OmniRegistered, u8(1));
   return 1;
 }
@@ -48,6 +51,7 @@ i32 tb_register_omni_directory(i32) {
 i32 tb_deregister_all_omni(i32) {
   if (!guarded(DeRegisterOmniBases)) return 0;
   store_relaxed(OmniRegistered, u8(0));
+  forget_probe_results();
   return export_fn<ActionFn>(DeRegisterOmniBases)();
 }
 
@@ -73,10 +77,14 @@ i32 tb_set_load_mode(i32) {
   return 1;
 }
 
-i32 tb_bulk_load_directory(i32) { return text_call(BulkLoadDirectory, TessoWdlBulkDirectory); }
-i32 tb_bulk_load_name(i32) { return text_call(BulkLoadFile, TessoWdlBulkName); }
-i32 tb_bulk_detach_directory(i32) { return text_call(BulkDetachDirectory, TessoWdlBulkDirectory); }
-i32 tb_bulk_detach_name(i32) { return text_call(BulkDetachFile, TessoWdlBulkName); }
+i32 tb_bulk_load_directory(i32) {
+  return table_text_call(BulkLoadDirectory, TessoWdlBulkDirectory);
+}
+i32 tb_bulk_load_name(i32) { return table_text_call(BulkLoadFile, TessoWdlBulkName); }
+i32 tb_bulk_detach_directory(i32) {
+  return table_text_call(BulkDetachDirectory, TessoWdlBulkDirectory);
+}
+i32 tb_bulk_detach_name(i32) { return table_text_call(BulkDetachFile, TessoWdlBulkName); }
 
 i32 tb_informatory(i32) {
   if (!guarded(SendWdlCounters)) return 0;

@@ -1,6 +1,7 @@
 // The bitbase probe with its result cache, and the distance-table probe.
 #include <algorithm>
 
+#include "memory/hash_tables.h"
 #include "memory/tables.h"
 #include "tablebase/library_calls.h"
 
@@ -9,6 +10,7 @@ namespace vornath {
 u8 WdlLoaded = 0;
 u8 TablebaseUse = 1;
 i32 MaxWdlPieces = 0;
+u8 WdlDrawsOnly = 0;
 
 namespace {
 
@@ -24,9 +26,17 @@ inline bool unprobeable(const Position& pos) {
 
 }  // namespace
 
+void forget_probe_results() {
+  ClearWdlHash();
+  ClearEvalHash();
+}
+
 bool wdl_probe(Position& pos, int& result, bool definite, bool lookup) {
   // 1.
   if (unprobeable(pos)) return false;
+
+  // Cached results answer only while the tables they came from are in use.
+  if (!load_relaxed(WdlLoaded) || !load_relaxed(TablebaseBound)) return false;
 
   // 2. the result cache
   const u64 key = pos.cur->key;
@@ -41,7 +51,6 @@ bool wdl_probe(Position& pos, int& result, bool definite, bool lookup) {
   }
 
   // 3. the library
-  if (!load_relaxed(WdlLoaded) || !load_relaxed(TablebaseBound)) return false;
   const ScoreFn score = export_fn<ScoreFn>(WdlLibScore);
   ProbeRecord record;
   if (!score || !build_probe_record(pos, ProbeKind::Wdl, record)) return false;

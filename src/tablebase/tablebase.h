@@ -38,6 +38,10 @@ void bind_at_startup();
 enum class ProbeKind { Wdl, Omni };
 bool build_probe_record(const Position& pos, ProbeKind kind, ProbeRecord& record);
 
+// Drops every cached answer of the tables (the bitbase cache and the
+// evaluations that came from it): called whenever the tables in use change.
+void forget_probe_results();
+
 // The attack information of the current ply must be computed for both probes.
 // wdl_probe is in tablebase_link.h. omni_probe gives an omni result code.
 bool omni_probe(Position& pos, int& result);
@@ -47,8 +51,9 @@ bool omni_probe(Position& pos, int& result);
 bool tb_best_move(Position& pos, Move& move, int& code, int& flag);
 
 // Answers the root of a search from the distance tables: true with the move
-// to play, after printing its PV line. Also sets or clears TablebaseUse for
-// the coming search.
+// to play, after printing its PV line, when the fifty-move rule cannot come
+// before the mate they promise. Also sets TablebaseUse and WdlDrawsOnly for
+// the search that follows when it does not.
 bool resolve_root(Position& pos, Move& best_move);
 
 // Search-driver wrappers.

@@ -8,7 +8,9 @@
 
 namespace tesso {
 
-int file_open(const char* path) { return open(path, O_RDONLY | O_CLOEXEC); }
+// Without O_NONBLOCK a FIFO named like a table would block the open for good
+// (reads of a regular file ignore the flag).
+int file_open(const char* path) { return open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK); }
 
 bool file_size(int fd, std::uint64_t& size) {
   struct stat st;

@@ -1,7 +1,9 @@
 #include "gaviota.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtb-probe.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -89,6 +91,14 @@ int gaviota_register(const char* dir) {
     std::string ending;
     const int s = scheme_of(e->d_name, ending);
     if (!s) continue;
+    // Gaviota opens every file of a directory it is given, and a FIFO would
+    // block that open for good: such a directory is not given to it.
+    struct stat st;
+    if (fstatat(dirfd(d), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) {
+      say("%s/%s: not a regular file, no Gaviota table of that directory is used", dir, e->d_name);
+      closedir(d);
+      return 0;
+    }
     if (scheme && s != scheme) mixed = true;
     scheme = scheme ? scheme : s;
     if (s == scheme) found.push_back(ending);

@@ -149,19 +149,72 @@ TEST_F(BestMoveTest, ResolveRootLeavesKeysAndRepetitionHistory) {
   EXPECT_EQ(pos.height, 0);
 }
 
-TEST_F(BestMoveTest, ResolveRootSetsTablebaseUseFromTheRootEvaluation) {
-  Position& pos = set(MateInOne);
-  Move m = 0;
-  // nothing registered: no answer, and the search may probe
-  store_relaxed(TablebaseUse, u8(0));
-  EXPECT_FALSE(resolve_root(pos, m));
-  EXPECT_EQ(TablebaseUse, 1);
-  // a bitbase answer at the root makes the root definite: no probes below it
-  load_wdl("default w 1\ndefault b -1\n");
-  MaxWdlPieces = tb_max_wdl_pieces();
-  EXPECT_FALSE(resolve_root(set(MateInOne), m));
-  EXPECT_EQ(TablebaseUse, 0);
+TEST_F(BestMoveTest, ResolveRootTrustsADistanceOnlyWhereTheFiftyMoveRuleAllowsIt) {
+  // The mate must come by the hundredth ply of the counter (a mate on it
+  // counts); the counter after the root move decides for a win.
+  const std::string MateInTwo = "7k/8/6K1/8/8/8/8/1Q6 w 1\ndefault b 4\n";
+  const std::string PawnResets =
+      "7k/8/6K1/8/8/8/P7/1Q6 w 1\n7k/8/6K1/8/8/P7/8/1Q6 b 4\ndefault b 6\n";
+  const std::string LostInTwo = "7k/8/6K1/8/8/8/8/1Q6 b 5\ndefault w 1\ndefault b 4\n";
+  const struct {
+    const char* fen;
+    std::string table;
+    bool answered;
+  } cases[] = {
+      {"7k/8/6K1/8/8/8/8/1Q6 w - - 99 150", MateInOneTable, true},
+      {"7k/8/6K1/8/8/8/8/1Q6 w - - 97 150", MateInTwo, true},
+      {"7k/8/6K1/8/8/8/8/1Q6 w - - 98 150", MateInTwo, false},
+      {"7k/8/6K1/8/8/8/P7/1Q6 w - - 99 150", PawnResets, true},
+      {"7k/8/6K1/8/8/8/8/1Q6 b - - 96 150", LostInTwo, true},
+      {"7k/8/6K1/8/8/8/8/1Q6 b - - 97 150", LostInTwo, false},
+      // a draw stays a draw whatever the counter
+      {"8/8/8/8/8/8/8/K6k w - - 99 150", "", true},
+  };
+  for (const auto& c : cases) {
+    register_omni(c.table);
+    Position& pos = set(c.fen);
+    Move m = 0;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(resolve_root(pos, m), c.answered) << c.fen;
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.empty(), !c.answered) << c.fen << ": " << out;
+  }
+}
+
+TEST_F(BestMoveTest, ARootLeftToTheSearchKeepsItsProbes) {
+  // Only an answered root turns the probes off. A root the bitbases call won
+  // or lost is searched with their draws alone: their wins would tie every move.
+  const struct {
+    const char* wdl;
+    const char* omni;  // nullptr: nothing registered
+    bool answered, use, draws_only;
+  } cases[] = {
+      {"default w 1\ndefault b -1\n", nullptr, false, true, true},
+      {"default w 1\ndefault b -1\n", "7k/8/6K1/8/8/8/8/1Q6 w 1\n", false, true, true},
+      {"default w 1\ndefault b -1\n", MateInOneTable, true, false, false},
+      {"default w 0\ndefault b 0\n", nullptr, false, true, false},
+      {"", nullptr, false, true, false},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.wdl) + " / " + (c.omni ? c.omni : "none");
+    load_wdl(c.wdl);
+    MaxWdlPieces = tb_max_wdl_pieces();
+    if (c.omni)
+      register_omni(c.omni);
+    else
+      tb_deregister_all_omni(1);
+    Position& pos = set(MateInOne);
+    Move m = 0;
+    store_relaxed(TablebaseUse, u8(0));
+    store_relaxed(WdlDrawsOnly, u8(1));
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(resolve_root(pos, m), c.answered) << what;
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(TablebaseUse, c.use ? 1 : 0) << what;
+    if (!c.answered) EXPECT_EQ(WdlDrawsOnly, c.draws_only ? 1 : 0) << what;
+  }
   MaxWdlPieces = 0;
+  store_relaxed(WdlDrawsOnly, u8(0));
 }
 
 TEST_F(BestMoveTest, MainLineOfAWin) {

@@ -2,6 +2,7 @@
 // through the engine binary: start-up search, the option handlers, the
 // unbound message, and the console look-ups.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -306,4 +307,68 @@ TEST(TablebaseProtocol, LookupsAndMainLineWithTables) {
     ASSERT_FALSE(reply.empty()) << c.position;
     EXPECT_EQ(reply[0], c.reply) << c.position << " " << c.command;
   }
+}
+
+TEST(TablebaseProtocol, AFifoAsTheLibraryCostsOneLine) {
+  // opening a FIFO would block until a writer came, that is for good
+  TempDir dir;
+  const std::string fifo = dir.path + "/TessoBaseLib.so";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EngineProcess engine;
+  until_ready(engine);
+  engine.send("setoption name TessoBaseDynamicLibraryFile value " + fifo);
+  engine.send("setoption name TessoInformatory");
+  EXPECT_EQ(joined(until_ready(engine)),
+            "info string Optional TessoBaseDynamicLibraryFile " + fifo + "\n" + "info string " +
+                fifo + ": not a regular file\n" +
+                "TessoBaseLibrary buys not in consist\n"
+                "info string Button TessoInformatory pushed, action worked false\n");
+}
+
+TEST(TablebaseProtocol, ARebindStartsWithNothingLoaded) {
+  // The first library answers every probe, and a search on four threads
+  // probes it at once; the second has loaded nothing, so nothing may be
+  // probed there nor answered from what the first one said.
+  TempDir dir;
+  dir.write("wdl.txt", "default w 1\ndefault b -1\n");
+  const std::string second = dir.path + "/SecondTessoBaseLib.so";
+  std::filesystem::copy_file(Fake, second);
+  const std::string kings = "position fen 8/8/3k4/8/8/2K5/8/8 w - - 0 1";
+  const std::string search = "position fen 8/8/3k4/8/8/2K5/3n4/1B1R4 w - - 0 1";
+  EngineProcess engine;
+  until_ready(engine);
+  engine.send("setoption name Threads value 4");
+  engine.send("setoption name TessoBaseDynamicLibraryFile value " + Fake);
+  engine.send("setoption name TessoWdlBaseDirectory value " + dir.path);
+  engine.send(kings);
+  engine.send("wdl-lookup");
+  const std::vector<std::string> first = until_ready(engine);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.back(), "TessoWdlValue 0");
+  for (const std::string& library : {Fake, second}) {
+    if (library == second) {
+      engine.send("setoption name TessoBaseDynamicLibraryFile value " + second);
+      until_ready(engine);
+    }
+    engine.send(search);
+    engine.send("go depth 12");
+    ASSERT_FALSE(engine.read_until("bestmove", 60000).empty()) << library;
+    engine.send("setoption name TessoInformatory");
+    const std::vector<std::string> lines = until_ready(engine);
+    const auto counters = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.rfind("fake counters 1 probes ", 0) == 0;
+    });
+    ASSERT_NE(counters, lines.end()) << joined(lines);
+    const int probes = std::atoi(counters->substr(counters->rfind(' ') + 1).c_str());
+    if (library == Fake)
+      EXPECT_GT(probes, 100) << *counters;
+    else
+      EXPECT_EQ(probes, 0) << *counters;
+  }
+  engine.send(kings);
+  engine.send("wdl-lookup");
+  engine.send("setoption name TessoInformatory");
+  EXPECT_EQ(joined(until_ready(engine)),
+            "TessoWdlValue -100\nfake counters 1 probes 0\n"
+            "info string Button TessoInformatory pushed, action worked true\n");
 }

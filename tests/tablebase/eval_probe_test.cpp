@@ -65,6 +65,49 @@ TEST_F(EvalProbeTest, NoProbeWithoutUseOrBeyondTheMaximumMen) {
   EXPECT_EQ(fake_probe_calls(), 0);
 }
 
+TEST_F(EvalProbeTest, TheEvaluationForgetsTablesThatAreGone) {
+  // the evaluation cache keeps a bitbase verdict as a plain score
+  for (const bool rebind : {false, true}) {
+    load_wdl("default w 1\ndefault b -1\n");
+    MaxWdlPieces = tb_max_wdl_pieces();
+    ASSERT_EQ(evaluated("4k3/8/8/8/8/8/8/R3K3 w - - 0 1").eval_complete, 1);
+    ::testing::internal::CaptureStdout();
+    if (rebind)
+      ASSERT_TRUE(bind_tablebase_library(VORNATH_FAKE_TABLEBASE));
+    else
+      tb_unload_all_wdl(1);
+    ::testing::internal::GetCapturedStdout();
+    MaxWdlPieces = tb_max_wdl_pieces();
+    const PlyState& st = evaluated("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
+    EXPECT_EQ(st.eval_complete, 0) << rebind;
+    EXPECT_LT(st.eval, 15000) << rebind;
+  }
+}
+
+TEST_F(EvalProbeTest, WhatABitbaseAnswerMayDecide) {
+  // A count of 100 is a draw unless it is mate, which the search decides;
+  // with draws alone allowed, wins and losses are evaluated as without tables.
+  load_wdl("default w 1\ndefault b 0\n");
+  MaxWdlPieces = tb_max_wdl_pieces();
+  const struct {
+    const char* fen;
+    bool draws_only, complete;
+  } cases[] = {
+      {"4k3/8/8/8/8/8/8/R3K3 w - - 99 120", false, true},
+      {"4k3/8/8/8/8/8/8/R3K3 w - - 100 120", false, false},
+      {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", true, false},
+      {"4k3/8/8/8/8/8/8/R3K3 b - - 0 1", true, true},
+  };
+  for (const auto& c : cases) {
+    ClearEvalHash();
+    store_relaxed(WdlDrawsOnly, u8(c.draws_only));
+    const PlyState& st = evaluated(c.fen);
+    EXPECT_EQ(st.eval_complete, c.complete ? 1 : 0) << c.fen << " " << c.draws_only;
+    if (!c.complete) EXPECT_LT(st.eval, 15000) << c.fen;
+  }
+  store_relaxed(WdlDrawsOnly, u8(0));
+}
+
 TEST_F(EvalProbeTest, DISABLED_CachedProbeSpeed) {
   load_wdl("default w 1\ndefault b -1\n");
   Position& pos = set("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");

@@ -9,12 +9,15 @@
 // nothing. Management calls print what they were given, one line each.
 // The record layout is read by byte offset, independently of the engine.
 //
+// Every export takes one lock, so searches on several threads may probe it.
+//
 // Built twice: the second copy (FAKE_TB_PARTIAL) lacks two exports.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +37,9 @@ struct Table {
   int default_value[2] = {0, 0};
   bool fused_allowed = true;
 };
+
+std::mutex lock;
+using Guard = std::lock_guard<std::mutex>;
 
 Table wdl, omni;
 int probe_calls = 0;
@@ -169,12 +175,19 @@ int has(const Table& t, const unsigned char* r) {
 
 extern "C" {
 
-int HAS_WdlBase(unsigned char* r) { return has(wdl, r); }
+int HAS_WdlBase(unsigned char* r) {
+  Guard g(lock);
+  return has(wdl, r);
+}
 #ifndef FAKE_TB_PARTIAL
-int HAS_OmniBase(unsigned char* r) { return has(omni, r); }
+int HAS_OmniBase(unsigned char* r) {
+  Guard g(lock);
+  return has(omni, r);
+}
 #endif
 
 unsigned char TessoWdlLibScore(unsigned char* r, int* result, int mode) {
+  Guard g(lock);
   probe_calls++;
   last_wdl_mode = mode;
   int v;
@@ -185,6 +198,7 @@ unsigned char TessoWdlLibScore(unsigned char* r, int* result, int mode) {
 }
 
 unsigned char TessoOmniLibScore(unsigned char* r, int* result, int) {
+  Guard g(lock);
   probe_calls++;
   int v;
   if (!lookup(omni, r, 2, v)) return 0;
@@ -198,20 +212,24 @@ void GetTessoBaseLibraryVersion(char* buffer) { std::strcpy(buffer, "fake-0.1");
 #ifndef FAKE_TB_PARTIAL
 int LoadWdlBases(const char* dir) {
   say("fake LoadWdlBases %s", dir);
+  Guard g(lock);
   return load(wdl, dir, "wdl.txt");
 }
 #endif
 int RegisterOmniBases(const char* dir) {
   say("fake RegisterOmniBases %s", dir);
+  Guard g(lock);
   return load(omni, dir, "omni.txt");
 }
 int UnLoadWdlBases() {
   say("fake UnLoadWdlBases");
+  Guard g(lock);
   wdl = Table{};
   return 1;
 }
 int DeRegisterOmniBases() {
   say("fake DeRegisterOmniBases");
+  Guard g(lock);
   omni = Table{};
   return 1;
 }
@@ -245,9 +263,13 @@ int TessoLibBulkDetachDirectory(const char* dir) {
 int GetMaximumWdlPieces() { return 5; }
 void ResetWdlCounters() {
   say("fake ResetWdlCounters");
+  Guard g(lock);
   probe_calls = 0;
 }
-void SendWdlCounters(int n) { say("fake counters %d probes %d", n, probe_calls); }
+void SendWdlCounters(int n) {
+  Guard g(lock);
+  say("fake counters %d probes %d", n, probe_calls);
+}
 
 // Bound, never called: calling one ends the process.
 void RegisterTessoOmniBasesInDirectory() { std::abort(); }
@@ -259,10 +281,25 @@ void FilesInfo_OmniBase() { std::abort(); }
 void FilesInfo_WdlBase() { std::abort(); }
 
 // Test controls, looked up by tests running in the same process.
-int FakeTb_ProbeCalls() { return probe_calls; }
-int FakeTb_LastWdlMode() { return last_wdl_mode; }
-int FakeTb_HasLogSize() { return int(has_log.size()); }
-const char* FakeTb_HasLogEntry(int i) { return has_log[i].c_str(); }
-void FakeTb_ClearLog() { has_log.clear(); }
+int FakeTb_ProbeCalls() {
+  Guard g(lock);
+  return probe_calls;
+}
+int FakeTb_LastWdlMode() {
+  Guard g(lock);
+  return last_wdl_mode;
+}
+int FakeTb_HasLogSize() {
+  Guard g(lock);
+  return int(has_log.size());
+}
+const char* FakeTb_HasLogEntry(int i) {
+  Guard g(lock);
+  return has_log[i].c_str();
+}
+void FakeTb_ClearLog() {
+  Guard g(lock);
+  has_log.clear();
+}
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "base/settings.h"
 #include "board/make.h"
@@ -96,16 +97,37 @@ TEST_F(WdlProbeTest, ResultsAreCachedWithTheirKey) {
   }
 }
 
-TEST_F(WdlProbeTest, CachedResultsAnswerWhileNothingIsLoaded) {
-  load_wdl("default w 1\n");
-  Position& pos = set(KRK);
-  int r = 0;
-  ASSERT_TRUE(wdl_probe(pos, r, false, true));
-  tb_unload_all_wdl(1);
-  EXPECT_TRUE(wdl_probe(pos, r, false, true));
-  EXPECT_EQ(r, 1);
-  ClearWdlHash();
-  EXPECT_FALSE(wdl_probe(pos, r, false, true));
+TEST_F(WdlProbeTest, CachedResultsGoWithTheTablesTheyCameFrom) {
+  // After each change of the tables in use a probe of a position cached
+  // before asks the library again, or fails when nothing is loaded.
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+    int result;  // the new answer; 99: the probe fails
+  } cases[] = {
+      {"unload", [] { tb_unload_all_wdl(1); }, 99},
+      {"another directory", [this] { load_wdl("default w -1\n"); }, -1},
+      {"bulk load of a name", [] { tb_bulk_load_name(1); }, 1},
+      {"bulk detach of a directory", [] { tb_bulk_detach_directory(1); }, 1},
+      {"omni directory", [this] { register_omni("default w 1\n"); }, 1},
+      {"rebind", [] { bind_tablebase_library(VORNATH_FAKE_TABLEBASE); }, 99},
+      {"failed rebind", [] { bind_tablebase_library("/nonexistent/lib.so"); }, 99},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(bind_tablebase_library(VORNATH_FAKE_TABLEBASE));
+    load_wdl("default w 1\n");
+    Position& pos = set(KRK);
+    int r = 0;
+    ASSERT_TRUE(wdl_probe(pos, r, false, true));
+    ::testing::internal::CaptureStdout();
+    c.apply();
+    ::testing::internal::GetCapturedStdout();
+    const int calls = fake_probe_calls();
+    r = 99;
+    EXPECT_EQ(wdl_probe(pos, r, false, true), c.result != 99) << c.change;
+    EXPECT_EQ(r, c.result) << c.change;
+    if (c.result != 99) EXPECT_EQ(fake_probe_calls(), calls + 1) << c.change;
+  }
 }
 
 TEST_F(WdlProbeTest, UnansweredProbesFailAndStoreNothing) {
