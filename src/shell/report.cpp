@@ -1,5 +1,6 @@
 #include "shell/report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -28,6 +29,17 @@ bool king_attacked(const Position& pos, bool white) {
 
 bool pseudo_legal(const Position& pos, Move m) { return is_pseudo_legal(pos, m); }
 
+// Is the current key among the earlier keys of the reversible stretch? The
+// key history holds the game's positions before the root (in analysis only
+// those met twice already) and the positions of the line walked so far.
+bool repeats_game(const Position& pos) {
+  const i64 top = i64(pos.key_count);
+  const i64 from = std::max<i64>(0, top - pos.cur->reversible);
+  for (i64 i = from; i < top; ++i)
+    if (pos.key_history[i] == pos.cur->key) return true;
+  return false;
+}
+
 // The line after `first`, walked through the PV hash and the main table;
 // the position is restored before returning.
 void build_pv(Position& pos, Move first, char* out) {
@@ -47,10 +59,14 @@ void build_pv(Position& pos, Move first, char* out) {
     bool seen = false;
     for (int i = 0; i < nkeys; ++i) seen |= keys[i] == key;
     if (seen) break;  // a repetition would loop for ever
+    // A position the game has met before since its last capture or pawn move
+    // is a repetition too: the line ends there, as the search scored it.
+    if (repeats_game(pos)) break;
     if (nkeys < PvMaxKeys) keys[nkeys++] = key;
     Move m = hash_walk_move(key);
     if (!m || !pseudo_legal(pos, m)) break;
-    if (++count > PvMaxMoves || pos.cur->reversible > 100) break;
+    // At a hundred reversible plies the game is drawn: no move after that.
+    if (++count > PvMaxMoves || pos.cur->reversible >= 100) break;
     // The key history and the stack must hold the walk.
     if (pos.key_count + 2 >= KeyHistorySize) break;
     bool white = pos.white_to_move;
