@@ -7,6 +7,7 @@
 #include "base/settings.h"
 #include "board/tables.h"
 #include "memory/tables.h"
+#include "platform/thread.h"
 #include "search/tt.h"
 
 namespace vornath {
@@ -55,6 +56,67 @@ u64 allocate(void** slot, std::size_t alignment, u64 bytes, u64 min_bytes, u64 m
   record.UsesLargePages = 0;
   record.Reserve = 1;
   return min_bytes;
+}
+
+// A big table is cleared in parts on several threads: the first write to each
+// fresh page costs a fault, and faults on different cores run side by side.
+// A small one is not worth the threads' start.
+constexpr u64 ParallelClearMinimum = 64 * MB;
+constexpr u64 ClearPartMinimum = 32 * MB;
+constexpr int MaxClearThreads = 64;
+
+struct ClearPart {
+  u8* begin;
+  u64 bytes;
+  const void* pattern;  // null: zeros; else repeated over the part
+  u64 pattern_bytes;    // divides bytes
+};
+
+void clear_part(void* arg) {
+  const ClearPart& part = *static_cast<const ClearPart*>(arg);
+  if (!part.pattern) {
+    std::memset(part.begin, 0, part.bytes);
+    return;
+  }
+  // one stretch written by hand, then copied over the rest in doubling steps
+  const u64 first = part.bytes < 64 * KB ? part.bytes : 64 * KB;
+  for (u64 i = 0; i < first; i += part.pattern_bytes)
+    std::memcpy(part.begin + i, part.pattern, part.pattern_bytes);
+  for (u64 done = first; done < part.bytes;) {
+    const u64 n = done < part.bytes - done ? done : part.bytes - done;
+    std::memcpy(part.begin + done, part.begin, n);
+    done += n;
+  }
+}
+
+// Fills `bytes` at `base` with the pattern (zeros without one), on as many
+// threads as the Threads option allows; a thread the system refuses is done here.
+void clear_block(void* base, u64 bytes, const void* pattern = nullptr, u64 pattern_bytes = 0) {
+  if (!base || !bytes) return;
+  u64 parts = 1;
+  if (bytes >= ParallelClearMinimum) {
+    parts = u64(clamp(Threads, 1, MaxClearThreads));
+    if (parts > bytes / ClearPartMinimum) parts = bytes / ClearPartMinimum;
+  }
+  ClearPart part[MaxClearThreads];
+  Thread thread[MaxClearThreads];
+  bool started[MaxClearThreads] = {};
+  // whole pages to each part, so no two threads write into one page
+  const u64 step = bytes / parts / 4096 * 4096;
+  for (u64 i = 0; i < parts; ++i) {
+    const u64 from = i * step;
+    part[i] = ClearPart{static_cast<u8*>(base) + from, i + 1 < parts ? step : bytes - from, pattern,
+                        pattern_bytes};
+  }
+  for (u64 i = 1; i < parts; ++i)
+    started[i] = thread_start(thread[i], clear_part, &part[i], 256 * KB);
+  clear_part(&part[0]);
+  for (u64 i = 1; i < parts; ++i) {
+    if (started[i])
+      thread_join(thread[i]);
+    else
+      clear_part(&part[i]);
+  }
 }
 
 }  // namespace
@@ -180,36 +242,19 @@ i32 ResizeWdlHash(i32 megabytes) {
 
 void ClearHash() {
   store_relaxed(HashAge, u8(0));
-  if (!HashTable) return;
-  // Every entry zero but its age, so it looks 128 generations old: write one
-  // stretch by hand, then copy it over the rest in doubling steps.
+  // Every entry zero but its age, so it looks 128 generations old.
   HashEntry cleared{};
   cleared.age = 128;
-  const u64 first = HashEntries < 4096 ? HashEntries : 4096;
-  for (u64 i = 0; i < first; ++i) HashTable[i] = cleared;
-  for (u64 done = first; done < HashEntries;) {
-    const u64 n = done < HashEntries - done ? done : HashEntries - done;
-    std::memcpy(static_cast<void*>(HashTable + done), HashTable, n * sizeof(HashEntry));
-    done += n;
-  }
+  clear_block(HashTable, HashEntries * sizeof(HashEntry), &cleared, sizeof cleared);
 }
 
-void ClearPvHash() {
-  if (PvHashTable)
-    std::memset(static_cast<void*>(PvHashTable), 0, PvHashEntries * sizeof(PvHashEntry));
-}
+void ClearPvHash() { clear_block(PvHashTable, PvHashEntries * sizeof(PvHashEntry)); }
 
-void ClearPawnHash() {
-  if (PawnHashTable) std::memset(PawnHashTable, 0, PawnHashEntries * PawnEntrySize);
-}
+void ClearPawnHash() { clear_block(PawnHashTable, PawnHashEntries * PawnEntrySize); }
 
-void ClearEvalHash() {
-  for (u64 i = 0; EvalHashTable && i < EvalHashEntries; ++i) EvalHashTable[i] = 0;
-}
+void ClearEvalHash() { clear_block(EvalHashTable, EvalHashEntries * sizeof(u64)); }
 
-void ClearWdlHash() {
-  for (u64 i = 0; WdlHashTable && i < WdlHashEntries; ++i) WdlHashTable[i] = 0;
-}
+void ClearWdlHash() { clear_block(WdlHashTable, WdlHashEntries * sizeof(u64)); }
 
 void FreeHash() {
   FreeTable(HashTable, HashRecord);

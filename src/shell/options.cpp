@@ -2,12 +2,14 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/print.h"
 #include "eval/eval_tables.h"
 #include "memory/hash_tables.h"
+#include "memory/tables.h"
 #include "shell/flags.h"
 #include "smp/threads.h"
 #include "tablebase/tablebase.h"
@@ -15,7 +17,28 @@
 namespace vornath {
 
 // Handlers whose entry point has another form than the row's.
-static i32 on_hash(i32) { return ResizeHash(); }
+// The spin value as the GUI sent it, before it was clamped to the row's range.
+static i64 SpinAsked = 0;
+
+// A size below the one asked for is said in one line, with the reason.
+static i32 on_hash(i32 clamped) {
+  const i32 mb = ResizeHash();
+  if (mb >= SpinAsked) return mb;
+  const i32 fits = i32(u64(1) << floor_log2(u64(clamped)));  // tables take a power of two
+  char why[160];
+  int n = 0;
+  if (SpinAsked > clamped)
+    n = std::snprintf(why, sizeof why, "%lld MB is above the maximum of %d MB",
+                      (long long)SpinAsked, clamped);
+  if (mb < fits)
+    std::snprintf(why + n, sizeof why - n, "%snot enough free memory for %d MB", n ? "; " : "",
+                  fits);
+  else if (fits < clamped)
+    std::snprintf(why + n, sizeof why - n, "%sa size of %d MB is rounded down to a power of two",
+                  n ? "; " : "", clamped);
+  print("info string Hash cut to %d MB: %s\n", mb, why);
+  return mb;
+}
 static i32 on_pawn_hash(i32) { return ResizePawnHash(); }
 static i32 on_threads(i32) { return StartThreads(); }
 static i32 on_material(i32) {
@@ -225,6 +248,7 @@ void set_option(const char* line) {
     }
     case UciSpin: {  // 8.
       i32 v = parse_value(value);
+      SpinAsked = v;
       if (v < row->min) v = row->min;
       if (v > row->max) v = row->max;
       if (row->target) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "board/tables.h"
@@ -81,6 +82,30 @@ TEST_F(HashTables, ClearedEntriesLookOneHundredTwentyEightGenerationsOld) {
   }
 }
 
+// Big tables are cleared in parts on several threads: every entry, up to the
+// last one of an uneven last part, comes out cleared.
+TEST_F(HashTables, BigTablesAreClearedToTheirLastEntry) {
+  const i32 threads = Threads;
+  Threads = 3;  // 128 MB in three parts: the last one is longer
+  Hash = 128;
+  ASSERT_EQ(ResizeHash(), 128);
+  ASSERT_EQ(ResizeEvalHash(128 * 1024), 128 * 1024);
+  std::memset(static_cast<void*>(HashTable), 0xA5, HashEntries * sizeof(HashEntry));
+  std::memset(EvalHashTable, 0x5A, EvalHashEntries * sizeof(u64));
+  ClearHash();
+  ClearEvalHash();
+  Threads = threads;
+  u64 bad = 0;
+  for (u64 i = 0; i < HashEntries; ++i) {
+    const HashEntry& e = HashTable[i];
+    bad += e.age != 128 || (e.check | e.flags | e.lower_depth | e.upper_depth | e.move |
+                            u16(e.lower_value) | u16(e.upper_value) | e.reserved) != 0;
+  }
+  EXPECT_EQ(bad, 0u);
+  for (u64 i = 0; i < EvalHashEntries; ++i) bad += EvalHashTable[i] != 0;
+  EXPECT_EQ(bad, 0u);
+}
+
 TEST_F(HashTables, PawnHashFollowsOneEighthOfTheMainTable) {
   PawnsHashOneEighth = 1;
   struct Row {
@@ -142,7 +167,8 @@ TEST_F(HashTables, EvalCacheHasASlicePerThread) {
   // a resize keeps the split; even the smallest table has a slot per thread
   ResizeEvalHash(1);
   set_eval_slices(MaxThreads);
-  for (u64 key : keys) EXPECT_LT(u64(eval_slot(key, MaxThreads - 1) - EvalHashTable), EvalHashEntries);
+  for (u64 key : keys)
+    EXPECT_LT(u64(eval_slot(key, MaxThreads - 1) - EvalHashTable), EvalHashEntries);
   ResizeEvalHash(256);
   EXPECT_EQ(EvalSliceBits, 6u);
   set_eval_slices(1);

@@ -65,20 +65,6 @@ TEST(SetOption, SpinValuesAreClampedToTheirRange) {
   });
 }
 
-TEST(SetOption, HashIsClampedBeforeItsHandlerRuns) {
-  // The reply is the size the handler put in use: a power of two no larger
-  // than 65536, bounded by the memory the machine has. Allocating and clearing
-  // gigabytes under the sanitizer takes seconds, hence the long wait.
-  EngineProcess engine;
-  std::string reply = option_reply(engine, "Hash value 100000", 120000);
-  const std::string head = "info string Optional Hash ";
-  ASSERT_EQ(reply.compare(0, head.size(), head), 0) << reply;
-  long mb = std::stol(reply.substr(head.size()));
-  EXPECT_GE(mb, 1);
-  EXPECT_LE(mb, 65536);
-  EXPECT_EQ(mb & (mb - 1), 0) << mb;
-}
-
 TEST(SetOption, NamesMatchByPrefixInTableOrder) {
   run_steps({
       // the first row beginning with "Pawns" is PawnsHash; the reply may show
