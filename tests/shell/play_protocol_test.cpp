@@ -477,10 +477,12 @@ TEST(PlayProtocol, StatusLineOnceASecond) {
       EXPECT_GE(field(status[k], "time") - field(status[k - 1], "time"), 1000) << status[k];
     }
   }
+  EXPECT_GT(field(status.back(), "hashfull"), 0) << status.back();
   for (const auto& l : status) {
     EXPECT_GT(field(l, "nodes"), 0) << l;
     EXPECT_GT(field(l, "nps"), 0) << l;
-    EXPECT_GT(field(l, "hashfull"), 0) << l;
+    // a slow first second may fill too little of the table to show (the field is left out at 0)
+    EXPECT_LE(field(l, "hashfull"), 1000) << l;
     EXPECT_EQ(field(l, "tbhits"), -1) << l;  // no tablebases, no field
     long long load = field(l, "cpuload");
     EXPECT_GE(load, 0) << l;
