@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtb-probe.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -72,6 +73,21 @@ bool listed(const char* name) {
   return std::binary_search(Endings.begin(), end, std::string(name));
 }
 
+// Why Gaviota must not see the file `name` of the directory `dir_fd`, or null.
+const char* unusable(int dir_fd, const char* name) {
+  struct stat st;
+  if (fstatat(dir_fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) return "not a regular file";
+  unsigned char head[32] = {};
+  const int fd = openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const bool read = fd >= 0 && pread(fd, head, sizeof head, 0) == ssize_t(sizeof head);
+  if (fd >= 0) close(fd);
+  if (!read) return "truncated";
+  // a real header is never all zeros
+  for (unsigned char b : head)
+    if (b) return nullptr;
+  return "not a Gaviota table";
+}
+
 void names_of(const Men& men, char* white_first, char* black_first) {
   ending_name(men, white_first, true);
   ending_name(men, black_first, false);
@@ -91,11 +107,11 @@ int gaviota_register(const char* dir) {
     std::string ending;
     const int s = scheme_of(e->d_name, ending);
     if (!s) continue;
-    // Gaviota opens every file of a directory it is given, and a FIFO would
-    // block that open for good: such a directory is not given to it.
-    struct stat st;
-    if (fstatat(dirfd(d), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) {
-      say("%s/%s: not a regular file, no Gaviota table of that directory is used", dir, e->d_name);
+    // Gaviota opens every file of a directory it is given: a FIFO would
+    // block that open for good, and an empty or zeroed file crashes it.
+    // Such a directory is not given to it.
+    if (const char* why = unusable(dirfd(d), e->d_name)) {
+      say("%s/%s: %s, no Gaviota table of that directory is used", dir, e->d_name, why);
       closedir(d);
       return 0;
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "support/engine_process.h"
@@ -75,25 +76,36 @@ struct TableEngine {
 
 }  // namespace
 
-TEST(TablebaseFiles, AFifoNamedLikeATableCostsOneLine) {
+TEST(TablebaseFiles, AFileThatIsNoTableCostsOneLine) {
+  // FIFOs named like tables (opening one would block for good), and files
+  // Debian's Gaviota library would crash on
   namespace fs = std::filesystem;
   TempDir root;
+  const auto fifo = [](const std::string& p) { EXPECT_EQ(mkfifo(p.c_str(), 0600), 0); };
+  const auto empty = [](const std::string& p) { std::ofstream{p}; };
+  const auto zeroed = [](const std::string& p) { std::ofstream{p} << std::string(4096, '\0'); };
   const auto dir_with = [&](const std::string& dir, const std::string& good,
-                            const std::string& good_from, const std::string& fifo) {
+                            const std::string& good_from, const std::string& bad, auto make) {
     fs::create_directories(root.path + "/" + dir);
     fs::copy_file(good_from + "/" + good, root.path + "/" + dir + "/" + good);
-    EXPECT_EQ(mkfifo((root.path + "/" + dir + "/" + fifo).c_str(), 0600), 0);
+    make(root.path + "/" + dir + "/" + bad);
     return root.path + "/" + dir;
   };
+  const std::string gaviota = "/usr/share/gaviotatb/gtb4";
   const struct {
-    std::string option, value, bad;
+    std::string option, value, bad, reason;
   } cases[] = {
-      {"TessoWdlBaseDirectory", dir_with("wdl", "KQK_w.tsw", tables(), "KRK_w.tsw"), "KRK_w.tsw"},
-      {"TessoOmniBaseDirectory", dir_with("omni", "KQK_w.tsd", tables(), "KRK_w.tsd"), "KRK_w.tsd"},
-      {"TessoOmniBaseDirectory",
-       dir_with("gaviota", "kqk.gtb.cp4", "/usr/share/gaviotatb/gtb4", "krk.gtb.cp4"),
-       "krk.gtb.cp4"},
-      {"TessoWdlBulkLoadThisName", root.path + "/wdl/KRK_w.tsw", "KRK_w.tsw"},
+      {"TessoWdlBaseDirectory", dir_with("wdl", "KQK_w.tsw", tables(), "KRK_w.tsw", fifo),
+       "KRK_w.tsw", "not a regular file"},
+      {"TessoOmniBaseDirectory", dir_with("omni", "KQK_w.tsd", tables(), "KRK_w.tsd", fifo),
+       "KRK_w.tsd", "not a regular file"},
+      {"TessoOmniBaseDirectory", dir_with("g1", "kqk.gtb.cp4", gaviota, "krk.gtb.cp4", fifo),
+       "krk.gtb.cp4", "not a regular file"},
+      {"TessoOmniBaseDirectory", dir_with("g2", "kqk.gtb.cp4", gaviota, "krk.gtb.cp4", empty),
+       "krk.gtb.cp4", "truncated"},
+      {"TessoOmniBaseDirectory", dir_with("g3", "kqk.gtb.cp4", gaviota, "krk.gtb.cp4", zeroed),
+       "krk.gtb.cp4", "not a Gaviota table"},
+      {"TessoWdlBulkLoadThisName", root.path + "/wdl/KRK_w.tsw", "KRK_w.tsw", "not a regular file"},
   };
   TableEngine t("", "");
   for (const auto& c : cases) {
@@ -102,10 +114,13 @@ TEST(TablebaseFiles, AFifoNamedLikeATableCostsOneLine) {
     ASSERT_FALSE(lines.empty()) << c.option << " " << c.value;
     EXPECT_EQ(lines[0], "info string Optional " + c.option + " " + c.value);
     const auto named = std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-      return l.find(c.bad) != std::string::npos &&
-             l.find("not a regular file") != std::string::npos;
+      return l.find(c.bad) != std::string::npos && l.find(c.reason) != std::string::npos;
     });
     EXPECT_EQ(named, 1) << joined(lines);
+    // the engine goes on, and no Gaviota table from there is probed
+    t.engine.send("position fen 4k3/8/8/8/8/8/8/R3K3 b - - 0 1");
+    t.engine.send("omni-lookup");
+    EXPECT_EQ(joined(until_ready(t.engine)), "TessoOmniValue -100\n") << c.value;
   }
   // the good tables beside the FIFOs answer
   t.engine.send("position fen 4k3/8/8/8/8/8/8/Q3K3 w - - 0 1");
