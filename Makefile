@@ -6,7 +6,7 @@ PREFIX ?= /usr/local
 PACKAGES = cmake g++ libzstd-dev zlib1g-dev libgaviotatb-dev gaviotatb
 TEST_PACKAGES = $(PACKAGES) libgtest-dev
 
-.PHONY: run build install test test-tsan stress startup-time perft-deep bench-smp clean
+.PHONY: run build install test test-tsan stress startup-time perft-deep bench-smp clean windows
 
 build:
 	./scripts/need-packages.sh $(PACKAGES)
@@ -21,12 +21,37 @@ run: build
 install: build
 	cmake --install build --prefix "$(PREFIX)"
 
-# Tests run on a sanitizer build (address + undefined).
-test:
-	./scripts/need-packages.sh $(TEST_PACKAGES)
-	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNATH_SANITIZE=ON -DVORNATH_LIBRARY_BESIDE_ENGINE=OFF
+# 64-bit Windows: vornath.exe, TessoBaseLib.dll and tessogen.exe in
+# build-windows/, cross-compiled with mingw-w64. zstd for the target is built
+# once from Debian's source package and kept under build-windows/deps. The
+# code is tuned for x86-64-v2 (popcnt, SSE4.2: any x86-64 processor since
+# about 2009), not for this machine, since the files are meant to be copied.
+WINDOWS_PACKAGES = cmake g++-mingw-w64-x86-64-posix dpkg-dev xz-utils
+WINDOWS_ARCH ?= x86-64-v2
+WINDOWS_DEPS = $(CURDIR)/build-windows/deps
+windows:
+	./scripts/need-packages.sh $(WINDOWS_PACKAGES)
+	JOBS=$(JOBS) ./scripts/windows-zstd.sh $(WINDOWS_DEPS)/zstd
+	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DVORNATH_TESTS=OFF -DVORNATH_MARCH=$(WINDOWS_ARCH) \
+	  -DZSTD_INCLUDE_DIR=$(WINDOWS_DEPS)/zstd/include -DZSTD_LIBRARY=$(WINDOWS_DEPS)/zstd/lib/libzstd.a
+	cmake --build build-windows -j $(JOBS) --target vornath tessobase_lib tessogen
+
+# Tests run on a sanitizer build (address + undefined). The Windows build runs
+# beside them under wine (tests/windows), in a wine prefix of its own under
+# build-windows, which the first run creates.
+WINE_PACKAGES = wine wine64
+# (no Mono or Gecko: nothing here needs them, and their install would ask)
+WINE = WINEPREFIX=$(CURDIR)/build-windows/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+test: windows
+	./scripts/need-packages.sh $(TEST_PACKAGES) $(WINE_PACKAGES)
+	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNATH_SANITIZE=ON -DVORNATH_LIBRARY_BESIDE_ENGINE=OFF \
+	  -DVORNATH_WINDOWS_BUILD=$(CURDIR)/build-windows
 	cmake --build build-test -j $(JOBS)
-	ctest --test-dir build-test --output-on-failure -j $(JOBS)
+	@start=$$(date +%s); $(WINE) wineboot --init >/dev/null 2>&1; \
+	  echo "wine prefix ready in $$(( $$(date +%s) - start )) s"
+	$(WINE) ctest --test-dir build-test --output-on-failure -j $(JOBS); rc=$$?; \
+	  $(WINE) wineserver -k 2>/dev/null; exit $$rc
 
 # The thread tests (the pool, searches on 4 and 8 threads, the engine on 8
 # threads over pipes), the protocol tests (searches started, stopped, pondered,
@@ -74,7 +99,7 @@ bench-smp: build
 	  --threads 1,2,4,8,14 --ttd-threads 1,4,8,14 --runs $(SMP_RUNS)
 
 clean:
-	rm -rf build build-test build-tsan build-perft
+	rm -rf build build-test build-tsan build-perft build-windows
 
 # Tablebases in TABLES: every 3- and 4-man ending, the check of every table
 # there, and the whole 5-man set (hours and several GB; not run by CI).

@@ -15,10 +15,15 @@ Library library_open(const char* file) {
   const std::size_t n = std::strlen(file);
   if (n >= sizeof path) return nullptr;
   for (std::size_t i = 0; i <= n; i++) path[i] = file[i] == '/' ? '\\' : file[i];
+  // A bare name goes to the system loader's search, as on Linux, but without
+  // the working directory (nor PATH), where a library may be left by anyone:
+  // the application's folder and the system's.
+  const bool bare = !std::strpbrk(path, "\\:");
   // no dialog box for a file that is not a library: the caller reports it
   DWORD old_mode = 0;
   SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &old_mode);
-  HMODULE lib = LoadLibraryA(path);
+  HMODULE lib =
+      bare ? LoadLibraryExA(path, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS) : LoadLibraryA(path);
   SetThreadErrorMode(old_mode, nullptr);
   return lib;
 }
