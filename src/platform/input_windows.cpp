@@ -16,7 +16,9 @@ namespace {
 SRWLOCK Guard = SRWLOCK_INIT;
 CONDITION_VARIABLE Arrived = CONDITION_VARIABLE_INIT;
 CONDITION_VARIABLE Drained = CONDITION_VARIABLE_INIT;
-std::vector<char> Pending;  // bytes read and not yet taken, from Taken on
+// bytes read and not yet taken, from Taken on; never destroyed, since the
+// reader may still be inside ReadFile while the process exits
+std::vector<char>& Pending = *new std::vector<char>;
 std::size_t Taken = 0;
 bool Ended = false;
 INIT_ONCE Started = INIT_ONCE_STATIC_INIT;
