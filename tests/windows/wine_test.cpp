@@ -416,3 +416,24 @@ TEST(Wine, GeneratorMakesTheLinuxFilesByteForByte) {
   }
   EXPECT_EQ(compared, 4 * int(endings.size()));
 }
+
+TEST(Wine, GaviotaFolderIsNamedNotServed) {
+  NEED_WINDOWS_BUILD();
+  // Debian builds Gaviota's prober for Linux only: the Windows library says
+  // in one line that it leaves such files alone, and answers nothing from them
+  const std::string dir = std::string(GAVIOTA_TABLES) + "/gtb4";
+  if (!fs::exists(dir + "/kqk.gtb.cp4")) GTEST_SKIP() << "no Gaviota tables in " << dir;
+  WindowsEngine windows;
+  EngineProcess& e = *windows.e;
+  until_ready(e);
+  e.send("setoption name TessoOmniBaseDirectory value " + dir);
+  const std::vector<std::string> said = until_ready(e);
+  int gaviota = 0;
+  for (const std::string& l : said)
+    gaviota += l == "info string TessoBaseLib: " + dir +
+                        " holds Gaviota tables, which this build does not read; only its own "
+                        "tables are served";
+  EXPECT_EQ(gaviota, 1) << joined(said);
+  EXPECT_EQ(replies(e, {"8/8/8/3k4/8/8/8/Q3K3 w - - 0 1"}, {"omni-lookup"}),
+            std::vector<std::string>{"8/8/8/3k4/8/8/8/Q3K3 w - - 0 1: TessoOmniValue -100"});
+}
