@@ -59,5 +59,8 @@ inline u8 AlwaysAnalyze = 0, TryPVinAnalysis = 1, FixedAgeAnalysis = 0, SendCurr
 inline u8 ExtraExtendInCheck = 0;
 inline u8 SendHash = 0;
 inline u8 UCI_Chess960 = 0;
+inline u8 UCI_LimitStrength = 0;
+inline i32 UCI_Elo = 2000;
+inline u8 UCI_ShowWDL = 0;
 
 }  // namespace vornath

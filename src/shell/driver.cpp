@@ -1,5 +1,6 @@
 #include "shell/driver.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,6 +20,7 @@
 #include "shell/options.h"
 #include "shell/report.h"
 #include "shell/root.h"
+#include "shell/strength.h"
 #include "shell/tb_calls.h"
 #include "shell/timer.h"
 #include "smp/threads.h"
@@ -264,6 +266,7 @@ void analysis_deepening(Position& pos) {
       search(-30000, 30000);
     else
       aspiration(search, d);
+    if (UCI_LimitStrength && !HaltWorkers) strength_iteration_done();
     PreviousIterationScore = RootScore.load();
     if (HaltWorkers) return;
     time_check(RootPosition, d / 2);
@@ -340,9 +343,14 @@ void search_driver(Position& root) {
     SearchRunning = true;
     BeginSearch(root);
     set_node_budget(NodeLimit);
+    // A limited strength searches a few lines and picks one of them.
+    const i32 lines = MultiPV;
+    if (UCI_LimitStrength) {
+      MultiPV = std::max<i32>(MultiPV, strength_begin(!Infinite && !DO_PONDER));
+    }
     // 8.
     Position& pos = Pool[0][0];
-    bool analysis = AnalysisMode || AlwaysAnalyze;
+    bool analysis = AnalysisMode || AlwaysAnalyze || UCI_LimitStrength;
     if (pos.white_to_move)
       analysis ? analysis_deepening<true>(pos) : game_deepening<true>(pos);
     else
@@ -354,6 +362,10 @@ void search_driver(Position& root) {
     PreviousDepth = RootDepth;
     SearchRunning = false;
     pv_info_line(pos, tick() - StartTime, -32767, RootScore, 32767);
+    if (UCI_LimitStrength) {
+      if (u32 m = strength_move()) RootBestMove = m;
+      MultiPV = lines;
+    }
   }
   // 10. infinite and ponder searches wait for their end
   InputBlocked = false;

@@ -11,6 +11,7 @@
 #include "memory/hash_tables.h"
 #include "memory/tables.h"
 #include "shell/flags.h"
+#include "shell/strength.h"
 #include "smp/threads.h"
 #include "tablebase/tablebase.h"
 
@@ -138,6 +139,9 @@ constexpr OptionRecord OptionTable[OptionCount + 1] = {
   {"TryLargePages", "General", UciCheck, VciCheck, 0, 0, 0, &TryLargePages, on_large_pages},
   {"SendHash", "Other", UciCheck, VciCheck, 0, 0, 0, &SendHash, nullptr},
   {"UCI_Chess960", "Other", UciCheck, VciCheck, 0, 0, 0, &UCI_Chess960, nullptr},
+  {"UCI_LimitStrength", "Other", UciCheck, VciCheck, 0, 0, 0, &UCI_LimitStrength, nullptr},
+  {"UCI_Elo", "Other", UciSpin, VciSpin, StrengthEloMin, StrengthEloMax, 2000, &UCI_Elo, nullptr},
+  {"UCI_ShowWDL", "Other", UciCheck, VciCheck, 0, 0, 0, &UCI_ShowWDL, nullptr},
   {"", "", UciEnd, VciHidden, 0, 0, 0, nullptr, nullptr},
 };
 // clang-format on

@@ -36,7 +36,7 @@ struct OptionRecord {
   OptionHandler handler;
 };
 
-constexpr int OptionCount = 77;
+constexpr int OptionCount = 80;
 // The rows in listing order, closed by a row of uci type UciEnd.
 extern const OptionRecord OptionTable[OptionCount + 1];
 extern const char ComboValueTable[1][8][32];

@@ -13,6 +13,7 @@
 #include "shell/driver.h"
 #include "shell/options.h"
 #include "shell/root.h"
+#include "shell/wdl.h"
 #include "smp/threads.h"
 
 namespace vornath {
@@ -87,6 +88,15 @@ void build_pv(Position& pos, Move first, char* out) {
   }
 }
 
+// Pawns 1, minor pieces 3, rooks 5, queens 9, over both sides.
+int material_left(const Position& pos) {
+  constexpr int Worth[8] = {0, 1, 3, 0, 3, 3, 5, 9};  // by kind: P N K B B R Q
+  int sum = 0;
+  for (int code = 1; code < 16; ++code)
+    if (code != 8) sum += Worth[code & 7] * popcount(pos.bitboards[code]);
+  return sum;
+}
+
 void score_text(int s, char* out) {
   if (s > MateReport)
     std::sprintf(out, "mate %d", (30064 - s) / 128);
@@ -122,9 +132,12 @@ void pv_info_line(Position& pos, i64 elapsed, int alpha, int score, int beta) {
     build_pv(pos, e.move, pv);
     char st[32];
     score_text(e.score, st);
+    char wdl[32];
+    wdl_text(e.score, material_left(pos), RootTablebaseDraw, wdl, sizeof wdl);
     const char* bound = e.score <= e.alpha ? " upperbound" : e.score >= e.beta ? " lowerbound" : "";
-    print("info multipv %d time %lld nodes %llu nps %lld%s score %s%s depth %d pv %s\n", i + 1,
-          (long long)ms, (unsigned long long)nodes, (long long)nps, tb, st, bound, e.depth / 2, pv);
+    print("info multipv %d time %lld nodes %llu nps %lld%s score %s%s%s depth %d pv %s\n", i + 1,
+          (long long)ms, (unsigned long long)nodes, (long long)nps, tb, st, wdl, bound, e.depth / 2,
+          pv);
   }
 }
 

@@ -8,10 +8,12 @@
 #include "board/tables.h"
 #include "eval/pawns.h"
 #include "memory/hash_tables.h"
+#include "platform/clock.h"
 #include "platform/cpu.h"
 #include "shell/driver.h"
 #include "shell/flags.h"
 #include "shell/options.h"
+#include "shell/strength.h"
 #include "shell/timer.h"
 #include "shell/uci.h"
 #include "smp/threads.h"
@@ -140,6 +142,11 @@ void startup() {
   WdlDefiniteProbeHeight = 5;
   InputStalled.store(false, Relaxed);
   UCI_Chess960 = 0;
+  UCI_LimitStrength = 0;
+  UCI_Elo = 2000;
+  UCI_ShowWDL = 0;
+  // every run of the engine varies its choices at a limited strength
+  StrengthSeed ^= u64(micro_tick()) * 0x9E3779B97F4A7C15ull;
 
   // 14.
   new_game(RootPosition);

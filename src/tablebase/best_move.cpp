@@ -1,6 +1,7 @@
 // The move the distance tables recommend, and the root answered from them
 // before a search starts.
 #include "base/print.h"
+#include "base/settings.h"
 #include "board/make.h"
 #include "board/movegen.h"
 #include "board/movetext.h"
@@ -155,14 +156,19 @@ bool answer_from_distances(Position& pos, Move& best_move) {
   move_to_text(best.move, text);
   const int hits = int(u32(pos.tb_hits));
   const int men = popcount(bb[Occupied]);
+  // the tables know the result: the odds are certainties
+  const char* wdl = !UCI_ShowWDL    ? ""
+                    : c == OmniDraw ? " wdl 0 1000 0"
+                    : c == OmniWin  ? " wdl 1000 0 0"
+                                    : " wdl 0 0 1000";
   if (c == OmniDraw)
-    print("info multipv 1 depth 0 score cp 0 tbhits %d pv %s\n", hits, text);
+    print("info multipv 1 depth 0 score cp 0%s tbhits %d pv %s\n", wdl, hits, text);
   else if (c == OmniWin)
-    print("info multipv 1 depth 0 score cp %d tbhits %d pv %s\n", 28000 - 1000 * men - best.code,
-          hits, text);
+    print("info multipv 1 depth 0 score cp %d%s tbhits %d pv %s\n", 28000 - 1000 * men - best.code,
+          wdl, hits, text);
   else if (c >= OmniMated)
-    print("info multipv 1 depth 0 score cp %d tbhits %d pv %s\n", best.code + 1000 * men - 28000,
-          hits, text);
+    print("info multipv 1 depth 0 score cp %d%s tbhits %d pv %s\n", best.code + 1000 * men - 28000,
+          wdl, hits, text);
   else
     return false;
   best_move = best.move;

@@ -74,7 +74,7 @@ TEST(Listing, UciListsEveryOptionInTableOrder) {
   EXPECT_EQ(ids[1].compare(0, 10, "id author "), 0);
 
   auto options = with_prefix(lines, "option ");
-  EXPECT_EQ(options.size(), 77u);
+  EXPECT_EQ(options.size(), 80u);
   EXPECT_EQ(options, listing_fixture("uci_options.txt", start_threads(lines)));
 
   EXPECT_TRUE(contains(options, "option name Hash type spin min 1 max 65536 default 32"));
@@ -100,7 +100,7 @@ TEST(Listing, VciListsSectionsAndAllButTwoOptions) {
   EXPECT_EQ(sections, (std::vector<std::string>{"sc General", "sc TessoBases", "sc Evaluation",
                                                 "sc Timing", "sc Other"}));
   std::vector<std::string> options(body.begin() + 7, body.end() - 1);
-  EXPECT_EQ(options.size(), 75u);
+  EXPECT_EQ(options.size(), 78u);
   EXPECT_EQ(options, listing_fixture("vci_options.txt", start_threads(lines)));
   EXPECT_EQ(body.back(), "vciok");
 
