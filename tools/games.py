@@ -32,6 +32,9 @@ def need_python(module, package):
     try:
         return importlib.import_module(module)
     except ImportError:
+        # Debian's packages serve Debian's interpreter: run again under it
+        if os.path.exists('/usr/bin/python3') and os.path.realpath(sys.executable) != os.path.realpath('/usr/bin/python3'):
+            os.execv('/usr/bin/python3', ['/usr/bin/python3'] + sys.argv)
         if os.geteuid() == 0:
             subprocess.run(['apt-get', 'install', '-y', package], check=True, stdout=subprocess.DEVNULL)
             return importlib.import_module(module)

@@ -7,7 +7,7 @@
 `games` plays the engine against itself, toga2 and ethereal-chess (Debian
 packages, installed when missing) through match.py and writes one line per
 position our engine scored: its score from the side to move, the position and
-the game's result. `fit` fits, on three games in four, the model
+the game's result. `fit` fits, on half of the games, the model
 
     win  = 1 / (1 + exp(-(s - a) / b))
     loss = 1 / (1 + exp(-(-s - a) / b))      draw = 1 - win - loss
@@ -30,7 +30,8 @@ MAX_SCORE = 2000   # beyond this the game is decided; such scores teach nothing
 
 
 def held_out(row):
-    return row['game'] % 4 == 3
+    # an opening's two games (colours swapped) stay together
+    return (row['game'] // 2) % 2 == 1
 
 
 def cmd_games(a):
@@ -65,6 +66,9 @@ def load(paths):
             r['outcome'] = 0 if res == 1 else 1 if res == 0.5 else 2
             r['mat'] = min(max(G.material(r['fen']), 10), 78)
             rows.append(r)
+            # Against a weaker or stronger peer the outcome leans to the
+            # stronger side at any score; seen from both sides the lean cancels.
+            rows.append(dict(r, value=-r['value'], outcome=2 - r['outcome'], mirror=True))
     return rows
 
 
@@ -96,8 +100,8 @@ def cmd_fit(a):
         probs = np.stack([w, d, l])[o, np.arange(len(o))]
         return -np.sum(np.log(np.maximum(probs, 1e-9)))
 
-    fit = opt.minimize(nll, [150.0, 0.0, 80.0, 0.0], method='Nelder-Mead',
-                       options={'maxiter': 20000, 'xatol': 1e-3, 'fatol': 1e-3})
+    fit = opt.minimize(nll, [50.0, 0.0, 60.0, 0.0], method='Powell',
+                       options={'maxiter': 20000, 'xtol': 1e-4, 'ftol': 1e-9})
     p = fit.x
     games = lambda rs: len({(r['tag'], r['game']) for r in rs})
     print('positions: %d for the fit (%d games), %d held out (%d games)'

@@ -345,12 +345,15 @@ void search_driver(Position& root) {
     set_node_budget(NodeLimit);
     // A limited strength searches a few lines and picks one of them.
     const i32 lines = MultiPV;
+    bool choose = false;
     if (UCI_LimitStrength) {
-      MultiPV = std::max<i32>(MultiPV, strength_begin(!Infinite && !DO_PONDER));
+      const int wanted = strength_begin(!Infinite && !DO_PONDER);
+      MultiPV = std::max<i32>(MultiPV, wanted);
+      choose = wanted > 1;
     }
-    // 8.
+    // 8. a choice among lines needs the multi-PV root search of the analysis
     Position& pos = Pool[0][0];
-    bool analysis = AnalysisMode || AlwaysAnalyze || UCI_LimitStrength;
+    bool analysis = AnalysisMode || AlwaysAnalyze || choose;
     if (pos.white_to_move)
       analysis ? analysis_deepening<true>(pos) : game_deepening<true>(pos);
     else

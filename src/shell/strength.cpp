@@ -20,10 +20,10 @@ struct Anchor {
   double spread;
 };
 constexpr Anchor Anchors[] = {
-    {1000, 500, 120},
+    {1000, 800, 100},
     {1500, 8000, 25},
-    {2000, 60000, 8},
-    {2500, 1000000, 0},
+    {2000, 120000, 6},
+    {2500, 10000000, 0},
 };
 
 StrengthLine Finished[StrengthLines];  // lines of the last finished iteration
@@ -81,11 +81,16 @@ int strength_begin(bool budget) {
     Budget = NodeLimit ? std::min(NodeLimit, strength_plan(UCI_Elo).nodes)
                        : strength_plan(UCI_Elo).nodes;
   NodeLimit = Budget;
+  // With no spread the best line is played: the game search serves, with
+  // its budget at once.
+  if (strength_plan(UCI_Elo).spread <= 0) {
+    set_node_budget(Budget);
+    return 1;
+  }
   // No budget before the first iteration has scored every line: a halt
   // there would leave only the first moves of the list to choose from.
   set_node_budget(0);
-  // with no spread the best line is played and one line is enough
-  return strength_plan(UCI_Elo).spread > 0 ? StrengthLines : 1;
+  return StrengthLines;
 }
 
 void strength_iteration_done() {
