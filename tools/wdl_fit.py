@@ -9,12 +9,15 @@ packages, installed when missing) through match.py and writes one line per
 position our engine scored: its score from the side to move, the position and
 the game's result. `fit` fits, on half of the games, the model
 
-    win  = 1 / (1 + exp(-(s - a) / b))
-    loss = 1 / (1 + exp(-(-s - a) / b))      draw = 1 - win - loss
-    a = a0 + a1 * x,  b = b0 + b1 * x,       x = material / 58
+    win  = (1 - e) / (1 + exp(-(s - a) / b))
+    loss = (1 - e) / (1 + exp(-(-s - a) / b))      draw = 1 - win - loss
+    a = a0 + a1 x (at least 0),  b = b0 + b1 x (at least 1),  x = material / 58
+    e = k exp(-|s| / c),  c at least 2 b k / (1 - k)
 
 (s the score in centipawns, material counted 1/3/3/5/9 over both sides,
-clamped to 10..78) by maximum likelihood, then checks it on the games left
+clamped to 10..78; e moves odds to the draw near a score of 0, where drawish
+endings score small; the floor on c keeps win and loss monotone in the
+score) by maximum likelihood, then checks it on the games left
 out: predicted against measured rates in each score bucket. It prints the
 constants to paste into src/shell/wdl.cpp and the table of the check, and
 draws the curves and the measured rates into the plot.
@@ -73,12 +76,15 @@ def load(paths):
 
 
 def model(np, s, mat, p):
-    a0, a1, b0, b1 = p
+    a0, a1, b0, b1, k, c = p
     x = mat / 58.0
-    a = a0 + a1 * x
+    a = np.maximum(a0 + a1 * x, 0.0)
     b = np.maximum(b0 + b1 * x, 1.0)
-    w = 1 / (1 + np.exp(-(s - a) / b))
-    l = 1 / (1 + np.exp(-(-s - a) / b))
+    k = min(max(k, 0.0), 0.9)
+    c = np.maximum(max(c, 1.0), 2 * b * k / (1 - k))
+    e = k * np.exp(-np.abs(s) / c)
+    w = (1 - e) / (1 + np.exp(-(s - a) / b))
+    l = (1 - e) / (1 + np.exp(-(-s - a) / b))
     return w, np.clip(1 - w - l, 0, 1), l
 
 
@@ -100,13 +106,13 @@ def cmd_fit(a):
         probs = np.stack([w, d, l])[o, np.arange(len(o))]
         return -np.sum(np.log(np.maximum(probs, 1e-9)))
 
-    fit = opt.minimize(nll, [50.0, 0.0, 60.0, 0.0], method='Powell',
+    fit = opt.minimize(nll, [80.0, 0.0, 60.0, 0.0, 0.3, 30.0], method='Powell',
                        options={'maxiter': 20000, 'xtol': 1e-4, 'ftol': 1e-9})
     p = fit.x
     games = lambda rs: len({(r['tag'], r['game']) for r in rs})
     print('positions: %d for the fit (%d games), %d held out (%d games)'
           % (len(train), games(train), len(test), games(test)))
-    print('constants: a0 %.3f a1 %.3f b0 %.3f b1 %.3f' % tuple(p))
+    print('constants: A0 = %.3f, A1 = %.3f, B0 = %.3f, B1 = %.3f, K = %.4f, C = %.3f' % tuple(p))
 
     st, mt, ot = arrays(test)
     pw, pd, pl = model(np, st, mt, p)

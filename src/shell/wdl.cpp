@@ -11,8 +11,9 @@ namespace vornath {
 namespace {
 
 // Fitted constants: centre a = A0 + A1 x and slope b = B0 + B1 x in
-// centipawns, x = material / 58.
-constexpr double A0 = 150.0, A1 = 0.0, B0 = 80.0, B1 = 0.0;
+// centipawns, x = material / 58; near a score of 0 a share e = K e^(-|s| / c)
+// of the decisive odds goes to the draw, as drawish endings score small.
+constexpr double A0 = 120, A1 = -85, B0 = 53, B1 = 31, K = 0.31, C = 36;
 // Beyond this the evaluation or the tables know the result.
 constexpr int DecidedScore = 15000;
 
@@ -22,11 +23,14 @@ Wdl wdl_of_score(int score, int material) {
   if (score >= DecidedScore) return Wdl{1000, 0, 0};
   if (score <= -DecidedScore) return Wdl{0, 0, 1000};
   const double x = std::clamp(material, 10, 78) / 58.0;
-  const double a = A0 + A1 * x;
+  const double a = std::max(A0 + A1 * x, 0.0);
   const double b = std::max(B0 + B1 * x, 1.0);
+  // so wide a share that the odds of the side behind stay monotone in the score
+  const double c = std::max(C, 2 * b * K / (1 - K));
   const double s = score;
-  const int win = int(std::lround(1000 / (1 + std::exp(-(s - a) / b))));
-  const int loss = int(std::lround(1000 / (1 + std::exp(-(-s - a) / b))));
+  const double decisive = 1000 * (1 - K * std::exp(-std::abs(s) / c));
+  const int win = int(std::lround(decisive / (1 + std::exp(-(s - a) / b))));
+  const int loss = int(std::lround(decisive / (1 + std::exp(-(-s - a) / b))));
   // rounding must not make the draw negative
   const int lost = std::min(loss, 1000 - win);
   return Wdl{win, 1000 - win - lost, lost};
