@@ -103,7 +103,9 @@ def _record_into(match, record, tag):
     def play_rec(game_no, white, black, opening, args, referee, faults):
         local.rec = []
         res, why, moves = play(game_no, white, black, opening, args, referee, faults)
-        if res is not None and 'max plies' not in why:
+        # only games decided on the board: a loss on time says nothing of the scores
+        natural = ('checkmate', 'stalemate', 'repetition', 'fifty', 'insufficient')
+        if res is not None and any(w in why for w in natural):
             record, tag = match._sink
             with lock:
                 for fen, kind, value in local.rec:

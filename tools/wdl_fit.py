@@ -104,7 +104,9 @@ def cmd_fit(a):
     def nll(p):
         w, d, l = model(np, s, m, p)
         probs = np.stack([w, d, l])[o, np.arange(len(o))]
-        return -np.sum(np.log(np.maximum(probs, 1e-9)))
+        # a floor of 2% on every outcome: a few games drawn or lost from a
+        # won score must not bend the curves for all the others
+        return -np.sum(np.log(0.98 * probs + 0.02 / 3))
 
     fit = opt.minimize(nll, [80.0, 0.0, 60.0, 0.0, 0.3, 30.0], method='Powell',
                        options={'maxiter': 20000, 'xtol': 1e-4, 'ftol': 1e-9})
@@ -138,7 +140,7 @@ def cmd_fit(a):
         mpl.use('Agg')
         import matplotlib.pyplot as plt
         xs = np.linspace(-600, 600, 241)
-        fig, ax = plt.subplots(figsize=(8, 5))
+        fig, ax = plt.subplots(figsize=(9, 6.5))
         colours = ('tab:green', 'tab:gray', 'tab:red')
         for mat, style in ((int(np.median(mt)), '-'), (20, ':')):
             curves = model(np, xs, np.full_like(xs, mat), p)
@@ -147,12 +149,14 @@ def cmd_fit(a):
         for k, (c, name) in enumerate(zip(colours, ('win', 'draw', 'loss'))):
             ax.plot([t[4] for t in table], [t[2][k] for t in table], 'o', color=c,
                     label='%s, held-out games' % name)
+            ax.plot([t[4] for t in table], [t[3][k] for t in table], 'x', color=c, markersize=9,
+                    label='%s, model on those positions' % name)
         ax.set_xlabel('score (centipawns, side to move)')
         ax.set_ylabel('per cent')
         ax.set_xlim(-600, 600)
         ax.set_title('Win/draw/loss model (largest held-out difference %.1f points)' % worst)
         ax.grid(alpha=0.3)
-        ax.legend(fontsize=7, ncol=3, loc='center right')
+        ax.legend(fontsize=7, ncol=4, loc='upper center', bbox_to_anchor=(0.5, -0.12))
         fig.tight_layout()
         os.makedirs(os.path.dirname(os.path.abspath(a.plot)), exist_ok=True)
         fig.savefig(a.plot, dpi=110)

@@ -13,7 +13,7 @@ namespace {
 // Fitted constants: centre a = A0 + A1 x and slope b = B0 + B1 x in
 // centipawns, x = material / 58; near a score of 0 a share e = K e^(-|s| / c)
 // of the decisive odds goes to the draw, as drawish endings score small.
-constexpr double A0 = 120, A1 = -85, B0 = 53, B1 = 31, K = 0.31, C = 36;
+constexpr double A0 = 178.072, A1 = -231.953, B0 = 53.590, B1 = 7.168, K = 0.4003, C = -215.380;
 // Beyond this the evaluation or the tables know the result.
 constexpr int DecidedScore = 15000;
 
