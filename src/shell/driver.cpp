@@ -204,7 +204,11 @@ bool build_root_list(Position& pos) {
     RootBestMove = 0;
     RootDepth = 0;
     // GUIs show the result from a score: give one before the null move
-    if (legal == 0) print(in_check ? "info depth 0 score mate 0\n" : "info depth 0 score cp 0\n");
+    if (legal == 0)
+      print(in_check ? "info depth 0 score mate 0%s\n" : "info depth 0 score cp 0%s\n",
+            !UCI_ShowWDL ? ""
+            : in_check   ? " wdl 0 0 1000"
+                         : " wdl 0 1000 0");
     return false;
   }
   return true;

@@ -176,6 +176,9 @@ TEST(StrengthProtocol, MatesShowCertainOdds) {
   } cases[] = {
       {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", " wdl 1000 0 0 "},  // we mate
       {"7k/8/6K1/8/8/8/8/R7 b - - 0 1", " wdl 0 0 1000 "},      // we are mated
+      // no move at all: mated, or stalemated
+      {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", " wdl 0 0 1000"},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", " wdl 0 1000 0"},
   };
   EngineProcess e;
   e.send("setoption name Threads value 1");
@@ -185,7 +188,7 @@ TEST(StrengthProtocol, MatesShowCertainOdds) {
     e.send("go depth 8");
     auto lines = score_lines(e.read_until("bestmove", 20000));
     ASSERT_FALSE(lines.empty()) << c.fen;
-    EXPECT_NE(lines.back().find(c.wdl), std::string::npos) << lines.back();
+    EXPECT_NE((lines.back() + " ").find(c.wdl), std::string::npos) << lines.back();
   }
 }
 
