@@ -128,16 +128,25 @@ TEST(Platform, LibraryLoadsByNameAndExport) {
 // the child's exit code is its verdict.
 template <typename Body>
 static int with_piped_stdin(Body body) {
-  int p[2];
-  if (pipe(p) != 0) return -1;
+  int p[2], gate[2];
+  if (pipe(p) != 0 || pipe(gate) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
     dup2(p[0], 0);
     close(p[0]);
+    // the body may close the last writer only once the parent's copy is gone,
+    // so wait for the parent to close its ends of both pipes
+    close(gate[1]);
+    char c;
+    while (read(gate[0], &c, 1) > 0) {
+    }
+    close(gate[0]);
     _exit(body(p[1]));
   }
   close(p[0]);
   close(p[1]);
+  close(gate[0]);
+  close(gate[1]);
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
