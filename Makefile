@@ -59,9 +59,10 @@ test: windows
 # concurrent probes on a thread-sanitizer build. The
 # engines the protocol tests start write their reports to build-tsan/reports;
 # any report there fails the target.
-# (Resident memory is no figure under the sanitizer's shadow memory.)
-TSAN_TESTS = ^(Smp[A-Za-z/]*|PlatformLock|Supervision|PlayProtocol|CommandLoop|TessoLibConcurrency)\.
-TSAN_SKIP = ResidentMemory
+# (Resident memory is no figure under the sanitizer's shadow memory, nor is the
+# speed of many threads on few cores under its instrumented atomics.)
+TSAN_TESTS = ^(Smp[A-Za-z/]*|PlatformLock|PlatformWait|Supervision|PlayProtocol|CommandLoop|TessoLibConcurrency)\.
+TSAN_SKIP = ResidentMemory|TwiceAsManyThreadsAsCoresKeepTheirSpeed
 test-tsan:
 	./scripts/need-packages.sh $(TEST_PACKAGES)
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNATH_TSAN=ON -DVORNATH_LIBRARY_BESIDE_ENGINE=OFF

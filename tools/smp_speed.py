@@ -3,18 +3,25 @@
 fixed depth for several thread counts, each run as a fresh engine process.
 
     smp_speed.py ENGINE [--nps-go GOTEXT] [--ttd-depth D] [--threads 1,2,4,8]
-                 [--ttd-threads 1,4,8] [--runs N]
+                 [--ttd-threads 1,4,8] [--runs N] [--cpus LIST] [--vs ENGINE_B]
 
-Prints one line per run and the ratios against one thread (medians of the runs).
+The thread counts take turns round by round (1, 2, 4, 8, 1, 2, ...), so a
+change in the machine's load falls on all of them alike. --cpus pins every
+engine to those processors (taskset's list form). --vs runs a second engine
+beside the first, turn by turn, and prints its figures as ratios to ENGINE's.
+Prints one line per run (with the machine's load average) and the ratios
+against one thread (medians of the runs).
 """
 import argparse
+import os
 import statistics
 import subprocess
 import sys
 
 
-def bench(engine, threads, gotext):
-    p = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+def bench(engine, threads, gotext, cpus):
+    cmd = ["taskset", "-c", cpus, engine] if cpus else [engine]
+    p = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
     def send(line):
         p.stdin.write(line + "\n")
         p.stdin.flush()
@@ -34,6 +41,20 @@ def bench(engine, threads, gotext):
     return nodes, ms
 
 
+def rounds(engines, counts, gotext, runs, cpus, label, figure):
+    """figure(nodes, ms) for every engine and thread count, the counts and
+    engines taking turns; returns {(engine, threads): [figures]}."""
+    out = {(e, t): [] for e in engines for t in counts}
+    for r in range(runs):
+        for t in counts:
+            for e in engines:
+                nodes, ms = bench(e, t, gotext, cpus)
+                out[(e, t)].append(figure(nodes, ms))
+                print("%s threads %2d %s: %d nodes %d ms  run %d  %s  load %.1f"
+                      % (label, t, gotext, nodes, ms, r, e, os.getloadavg()[0]), flush=True)
+    return out
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("engine")
@@ -42,32 +63,32 @@ def main():
     ap.add_argument("--threads", default="1,2,4,8")
     ap.add_argument("--ttd-threads", default="1,4,8")
     ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--cpus", default="", help="pin the engines to these processors")
+    ap.add_argument("--vs", default="", help="a second engine, run turn by turn with the first")
     a = ap.parse_args()
+    engines = [a.engine] + ([a.vs] if a.vs else [])
+    print("processors %d, load average %.1f %.1f %.1f" % ((os.cpu_count(),) + os.getloadavg()))
 
-    nps = {}
-    for t in [int(x) for x in a.threads.split(",")]:
-        figures = []
-        for _ in range(a.runs):
-            nodes, ms = bench(a.engine, t, a.nps_go)
-            figures.append(nodes * 1000 // max(ms, 1))
-            print("nps  threads %2d %s: %d nodes %d ms %d nps" % (t, a.nps_go, nodes, ms, figures[-1]), flush=True)
-        nps[t] = statistics.median(figures)
-    base = nps.get(1)
-    for t, v in nps.items():
-        print("nps  threads %2d: median %d" % (t, v) + (" = %.2fx one thread" % (v / base) if base else ""))
+    def report(kind, figures, counts, unit):
+        for t in counts:
+            v = statistics.median(figures[(a.engine, t)])
+            base = statistics.median(figures[(a.engine, counts[0])]) if counts[0] == 1 else None
+            line = "%s threads %2d: median %d %s" % (kind, t, v, unit)
+            if base and t != 1:
+                line += " = %.2fx one thread" % (v / base)
+            if a.vs:
+                w = statistics.median(figures[(a.vs, t)])
+                line += "; --vs engine %d %s = %.3fx" % (w, unit, w / v)
+            print(line)
+
+    counts = [int(x) for x in a.threads.split(",")]
+    nps = rounds(engines, counts, a.nps_go, a.runs, a.cpus, "nps ", lambda n, ms: n * 1000 // max(ms, 1))
+    report("nps ", nps, counts, "nps")
 
     if a.ttd_depth:
-        times = {}
-        for t in [int(x) for x in a.ttd_threads.split(",")]:
-            figures = []
-            for _ in range(a.runs):
-                nodes, ms = bench(a.engine, t, "go depth %d" % a.ttd_depth)
-                figures.append(ms)
-                print("time threads %2d depth %d: %d nodes %d ms" % (t, a.ttd_depth, nodes, ms), flush=True)
-            times[t] = statistics.median(figures)
-        base = times.get(1)
-        for t, v in times.items():
-            print("time threads %2d: median %d ms" % (t, v) + (" = %.2fx one thread" % (v / base) if base else ""))
+        counts = [int(x) for x in a.ttd_threads.split(",")]
+        times = rounds(engines, counts, "go depth %d" % a.ttd_depth, a.runs, a.cpus, "time", lambda n, ms: ms)
+        report("time", times, counts, "ms")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,5 @@
 #include "smp/threads.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +23,7 @@ Position Pool[MaxThreads][SlotsPerThread];
 SplitPoint SplitPoints[SplitPointCount];
 Lock SmpLock;
 std::atomic<Position*> WorkSlot[MaxThreads];
-Event ThreadEvent[MaxThreads];
+WakeWord ThreadWake[MaxThreads];
 std::atomic<bool> ExitRequest[MaxThreads];
 Position IdleOwner;
 ThreadStats Stats[MaxThreads];
@@ -142,8 +140,8 @@ bool late_join(Position& waiting, int t) {
     // it may have stopped or run out of moves meanwhile, and once its last
     // worker has left it takes nobody
     lock_enter(best->lock);
-    const bool open = !load_relaxed(best->stop) && best->workers > 0 &&
-                      best->picker->phase != PickerExhausted;
+    const bool open =
+        !load_relaxed(best->stop) && best->workers > 0 && best->picker->phase != PickerExhausted;
     if (open) best->workers++;
     lock_leave(best->lock);
     if (open) break;
@@ -160,24 +158,40 @@ bool late_join(Position& waiting, int t) {
   return true;
 }
 
-// Waits until thread t has work or the owner's helpers are done. During a
-// search it spins first, for up to 10 ms: the next hand-off mostly comes
-// within that, and a sleeping thread needs tens of microseconds to wake.
-// Between searches it sleeps on its event at once.
-constexpr std::int64_t SpinMicros = 10000;
+// A waiter for work spins longer than one for a lock: a hand-off comes
+// less often than a lock is let go, and a sleeper takes tens of
+// microseconds to wake.
+constexpr int WorkSpinPauses = 1024;
+constexpr int WorkSpinYields = 8;
+
+// Waits until thread t has work or the owner's helpers are done, or for a
+// spurious return (the caller tests again). During a search it spins for a
+// few microseconds first, then yields a few times, then sleeps; between
+// searches it sleeps at once.
 void wait_for_work(const Position& owner, int t) {
-  const std::int64_t until = micro_tick() + SpinMicros;
-  for (int spin = 1; !SearchIdle.load(std::memory_order_relaxed); ++spin) {
-    if (WorkSlot[t].load(std::memory_order_relaxed) ||
-        load_relaxed(owner.helper_count) == 0 || ExitRequest[t].load(std::memory_order_relaxed))
-      return;
-    _mm_pause();
-    if (spin % 256 == 0 && micro_tick() > until) break;
-  }
-  event_wait(ThreadEvent[t]);
+  auto ready = [&] {
+    return WorkSlot[t].load(std::memory_order_relaxed) || load_relaxed(owner.helper_count) == 0 ||
+           ExitRequest[t].load(std::memory_order_relaxed);
+  };
+  if (!SearchIdle.load(std::memory_order_relaxed))
+    for (Backoff b{WorkSpinPauses, WorkSpinYields}; backoff(b);)
+      if (ready()) return;
+  // the sleeping flag is raised before the word is read, and a waker bumps
+  // the word before it reads the flag: one of the two sees the other
+  WakeWord& w = ThreadWake[t];
+  w.sleeping.store(1);
+  const u32 seq = w.seq.load();
+  if (!ready()) wait_on(w.seq, seq);
+  w.sleeping.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace
+
+void wake_thread(int t) {
+  WakeWord& w = ThreadWake[t];
+  w.seq.fetch_add(1);
+  if (w.sleeping.load()) wake_one(w.seq);
+}
 
 void InitThreads() {
   if (PoolCreated) return;
@@ -196,7 +210,6 @@ void InitThreads() {
       p.node_check_at = ~u64(0);
       lock_init(p.lock);
     }
-  for (Event& e : ThreadEvent) event_init(e);
   event_init(TimerEvent);
   lock_init(TimerLock);
   for (SplitPoint& sp : SplitPoints) {
@@ -243,7 +256,7 @@ i32 StartThreads() {
 void StopThreads() {
   for (int t = 1; t < RunningThreads; ++t) {
     ExitRequest[t] = true;
-    event_signal(ThreadEvent[t]);
+    wake_thread(t);
     thread_join(HelperThreads[t]);
     ExitRequest[t] = false;
   }
@@ -352,11 +365,15 @@ void IdleLoop(Position& owner, int t) {
     o.helpers[t] = nullptr;
     const i32 left = load_relaxed(o.helper_count) - 1;
     store_relaxed(o.helper_count, left);
-    if (left == 0) event_signal(ThreadEvent[o.thread_index]);
+    // read while held: once the lock is let go the owner may resume and its
+    // record be handed out again
+    const int owner_thread = o.thread_index;
     lock_leave(o.lock);
     WorkSlot[t].store(nullptr, std::memory_order_relaxed);
     store_relaxed(r->busy, u8(0));
     lock_leave(SmpLock);
+    // the owner resumes its node; woken outside the lock, which the others need
+    if (left == 0) wake_thread(owner_thread);
   }
 }
 
@@ -438,10 +455,12 @@ bool TrySplit(Position& p, Picker& picker, int depth, int beta, int alpha, int n
     WorkSlot[j].store(copies[j], std::memory_order_relaxed);
     if (j == me) continue;
     IdleMask.fetch_and(~bit(j));
-    event_signal(ThreadEvent[j]);
     Stats[j].handed.fetch_add(1, std::memory_order_relaxed);
   }
   lock_leave(SmpLock);
+  // helpers asleep are woken outside the lock: a wake is a system call
+  for (int j = 0; j < RunningThreads; ++j)
+    if (copies[j] && j != me) wake_thread(j);
   Stats[me].splits.fetch_add(1, std::memory_order_relaxed);
   // 7. the owner works until its helpers are done
   IdleLoop(p, me);
@@ -525,7 +544,7 @@ void set_node_budget(u64 limit) {
 void HaltAll() {
   HaltWorkers = true;
   for (;;) {
-    for (Event& e : ThreadEvent) event_signal(e);
+    for (int t = 0; t < MaxThreads; ++t) wake_thread(t);
     for (auto& thread : Pool)
       for (Position& p : thread) store_relaxed(p.stop, u8(1));
     lock_enter(SmpLock);

@@ -7,6 +7,7 @@
 
 #include "board/position.h"
 #include "platform/sync.h"
+#include "platform/wait.h"
 #include "smp/split.h"
 
 namespace vornath {
@@ -51,7 +52,16 @@ extern SplitPoint SplitPoints[SplitPointCount];
 extern Lock SmpLock;
 inline i32 RunningThreads = 0;  // threads actually started
 extern std::atomic<Position*> WorkSlot[MaxThreads];
-extern Event ThreadEvent[MaxThreads];
+// What a waiting thread sleeps on: whoever changes what thread t waits for
+// (its work slot, the helper count of the split it owns, its exit request, a
+// halt) bumps `seq` through `wake_thread`, which enters the kernel only
+// when t is asleep.
+struct alignas(64) WakeWord {
+  std::atomic<u32> seq{0};
+  std::atomic<u32> sleeping{0};
+};
+extern WakeWord ThreadWake[MaxThreads];
+void wake_thread(int t);
 extern std::atomic<bool> ExitRequest[MaxThreads];
 extern Position IdleOwner;  // owner of a helper's idle loop; never runs out of helpers
 inline std::atomic<i32> StartedCount{0};

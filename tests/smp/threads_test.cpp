@@ -4,14 +4,15 @@
 #include "smp/threads.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
 
-#include "platform/clock.h"
 #include "board/picker.h"
+#include "platform/clock.h"
 #include "search/search_fixture.h"
 #include "shell/driver.h"
 #include "shell/flags.h"
@@ -255,6 +256,69 @@ TEST_F(SmpThreadPool, SplitTakesAtMostFourHelpersPastEightThreads) {
     EXPECT_EQ(v, 1999);
     EXPECT_EQ(total_handed() - handed, u64(n > CappedThreads ? MaxSplitHelpers : n - 1)) << n;
   }
+}
+
+// Nodes a second of a parallel search of the middlegame board to `depth`.
+double parallel_nps(int threads, int depth) {
+  restart(threads);
+  test::clear_all_tables();
+  test::SearchBoard b;
+  b.set("r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
+  const std::int64_t start = micro_tick();
+  deepen_on_pool(b, depth);
+  return double(total_nodes()) / double(std::max<std::int64_t>(1, micro_tick() - start));
+}
+
+TEST_F(SmpThreadPool, TwiceAsManyThreadsAsCoresKeepTheirSpeed) {
+  // On a shared machine the engine often has fewer cores than threads. A
+  // thread that waits (for work, a lock or its split's helpers) must give
+  // its core to one that has work: waiters that spin for milliseconds make
+  // eight threads on two cores three to four times slower than two here
+  // (fifteen times, eight on four cores, in a release build).
+  cpu_set_t all, two;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  CPU_ZERO(&two);
+  for (int c = 0, n = 0; c < CPU_SETSIZE && n < 2; ++c)
+    if (CPU_ISSET(c, &all)) CPU_SET(c, &two), ++n;
+  if (CPU_COUNT(&two) < 2) GTEST_SKIP() << "needs two processors";
+  const int saved = Threads;
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);  // the pool's threads inherit it
+  double per_core = 0, twice = 0;
+  for (int round = 0; round < 2; ++round) {  // interleaved, the better of two
+    per_core = std::max(per_core, parallel_nps(2, 20));
+    twice = std::max(twice, parallel_nps(8, 20));
+  }
+  sched_setaffinity(0, sizeof all, &all);
+  restart(saved);
+  EXPECT_GT(twice, 0.6 * per_core)
+      << "8 threads on 2 cores: " << twice << " nodes/us, 2 threads: " << per_core;
+}
+
+TEST_F(SmpThreadPool, IdleHelpersGiveTheirCoresUpDuringASearch) {
+  // Every helper comes back from a split to wait while the search goes on:
+  // after microseconds of spinning it sleeps, and uses no core until woken
+  // (a helper that spins for milliseconds takes them from the busy threads).
+  const int saved = Threads;
+  restart(8);
+  test::clear_all_tables();
+  test::SearchBoard b;
+  b.set("r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
+  begin_on_pool(b);
+  std::int64_t least = INT64_MAX;  // the quietest round: other load only adds
+  for (int round = 0; round < 3; ++round) {
+    const u64 handed = total_handed();
+    Picker picker;
+    start_picker(picker, 0, 0);
+    int v = 0;
+    ASSERT_TRUE(TrySplit(Pool[0][0], picker, 4, 2000, 2000, NodeALL, &v));
+    EXPECT_EQ(total_handed() - handed, 7u);
+    const std::int64_t cpu = process_cpu_time();
+    sleep_ms(30);  // the search runs on, with nothing to hand out
+    least = std::min(least, process_cpu_time() - cpu);
+  }
+  end_on_pool();
+  restart(saved);
+  EXPECT_LT(least, 4000) << "microseconds of CPU in 30 ms of seven idle helpers";
 }
 
 // The same mate is found on one thread and on many; the helpers split and
