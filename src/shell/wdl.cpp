@@ -10,10 +10,12 @@ namespace vornath {
 
 namespace {
 
-// Fitted constants: centre a = A0 + A1 x and slope b = B0 + B1 x in
-// centipawns, x = material / 58; near a score of 0 a share e = K e^(-|s| / c)
+// Fitted constants. The score s is first squeezed to t = sign(s) 100 (|s| / 100)^Q,
+// as large advantages still slip now and then; then centre a = A0 + A1 x and
+// slope b = B0 + B1 x, x = material / 58; near t = 0 a share e = K e^(-|t| / c)
 // of the decisive odds goes to the draw, as drawish endings score small.
-constexpr double A0 = 178.072, A1 = -231.953, B0 = 53.590, B1 = 7.168, K = 0.4003, C = -215.380;
+constexpr double A0 = 145.478, A1 = -190.902, B0 = 33.879, B1 = 28.208, K = 0.3989, C = 94.669,
+                 Q = 0.6977;
 // Beyond this the evaluation or the tables know the result.
 constexpr int DecidedScore = 15000;
 
@@ -27,7 +29,7 @@ Wdl wdl_of_score(int score, int material) {
   const double b = std::max(B0 + B1 * x, 1.0);
   // so wide a share that the odds of the side behind stay monotone in the score
   const double c = std::max(C, 2 * b * K / (1 - K));
-  const double s = score;
+  const double s = std::copysign(100 * std::pow(std::abs(score) / 100.0, Q), score);
   const double decisive = 1000 * (1 - K * std::exp(-std::abs(s) / c));
   const int win = int(std::lround(decisive / (1 + std::exp(-(s - a) / b))));
   const int loss = int(std::lround(decisive / (1 + std::exp(-(-s - a) / b))));

@@ -1,4 +1,4 @@
-// Win/draw/loss odds of a score (UCI_ShowWDL): a logistic model in the score
+// Win/draw/loss odds of a score (UCI_ShowWDL): a logistic model in the squeezed score
 // whose centre and slope follow the material left, fitted to games the
 // engine played here (tools/wdl_fit.py).
 #pragma once

@@ -96,9 +96,16 @@ TEST(Wdl, OddsSumToAThousandAndMirror) {
       EXPECT_GE(w.draw, 0);
       EXPECT_EQ(w.win, m.loss) << s;
       EXPECT_EQ(w.draw, m.draw) << s;
-      const Wdl up = wdl_of_score(s + 37, material);
-      EXPECT_GE(up.win, w.win);
-      EXPECT_LE(up.loss, w.loss);
+    }
+}
+
+TEST(Wdl, OddsMonotoneInTheScore) {
+  // every centipawn: the squeeze of the score is steepest near 0
+  for (int material : {10, 30, 58, 78})
+    for (int s = -3000; s < 3000; ++s) {
+      const Wdl w = wdl_of_score(s, material), up = wdl_of_score(s + 1, material);
+      EXPECT_GE(up.win, w.win) << s << " " << material;
+      EXPECT_LE(up.loss, w.loss) << s << " " << material;
     }
 }
 
