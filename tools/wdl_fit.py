@@ -9,15 +9,16 @@ packages, installed when missing) through match.py and writes one line per
 position our engine scored: its score from the side to move, the position and
 the game's result. `fit` fits, on half of the games, the model
 
-    t = sign(s) 100 (|s| / 100)^q
+    t = s (1 + |s| / S)^(-r)
     win  = (1 - e) / (1 + exp(-(t - a) / b))
     loss = (1 - e) / (1 + exp(-(-t - a) / b))      draw = 1 - win - loss
     a = a0 + a1 x (at least 0),  b = b0 + b1 x (at least 1),  x = material / 58
     e = k exp(-|t| / c),  c at least 2 b k / (1 - k)
 
 (s the score in centipawns, material counted 1/3/3/5/9 over both sides,
-clamped to 10..78; q below 1 squeezes large scores, as a big advantage
-still slips now and then in our games where a plain logistic is too sure;
+clamped to 10..78; t grows like s near 0 and ever more slowly beyond S, as
+a big advantage still slips now and then in our games where a plain
+logistic is too sure (r below 1 keeps t rising);
 e moves odds to the draw near a score of 0, where drawish endings score
 small; the floor on c keeps win and loss monotone in t, hence in the
 score) by maximum likelihood, then checks it on the games left
@@ -79,9 +80,9 @@ def load(paths):
 
 
 def model(np, s, mat, p):
-    a0, a1, b0, b1, k, c, q = p
-    q = min(max(q, 0.2), 1.5)
-    s = np.sign(s) * 100.0 * (np.abs(s) / 100.0) ** q
+    a0, a1, b0, b1, k, c, S, r = p
+    S, r = max(S, 5.0), min(max(r, 0.0), 0.9)
+    s = s * (1 + np.abs(s) / S) ** -r
     x = mat / 58.0
     a = np.maximum(a0 + a1 * x, 0.0)
     b = np.maximum(b0 + b1 * x, 1.0)
@@ -113,13 +114,13 @@ def cmd_fit(a):
         # from a won score are what the odds there must show, so no floor.
         return -np.sum(np.log(np.maximum(probs, 1e-12)))
 
-    fit = opt.minimize(nll, [80.0, 0.0, 60.0, 0.0, 0.3, 30.0, 0.8], method='Powell',
+    fit = opt.minimize(nll, [145.0, -190.0, 34.0, 28.0, 0.4, 95.0, 200.0, 0.4], method='Powell',
                        options={'maxiter': 20000, 'xtol': 1e-4, 'ftol': 1e-10})
     p = fit.x
     games = lambda rs: len({(r['tag'], r['game']) for r in rs})
     print('positions: %d for the fit (%d games), %d held out (%d games)'
           % (len(train), games(train), len(test), games(test)))
-    print('constants: A0 = %.3f, A1 = %.3f, B0 = %.3f, B1 = %.3f, K = %.4f, C = %.3f, Q = %.4f' % tuple(p))
+    print('constants: A0 = %.3f, A1 = %.3f, B0 = %.3f, B1 = %.3f, K = %.4f, C = %.3f, S = %.3f, R = %.4f' % tuple(p))
 
     st, mt, ot = arrays(test)
     pw, pd, pl = model(np, st, mt, p)

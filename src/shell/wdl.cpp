@@ -10,12 +10,13 @@ namespace vornath {
 
 namespace {
 
-// Fitted constants. The score s is first squeezed to t = sign(s) 100 (|s| / 100)^Q,
-// as large advantages still slip now and then; then centre a = A0 + A1 x and
+// Fitted constants. The score s is first squeezed to t = s (1 + |s| / S)^-R, like s
+// near 0 and ever flatter beyond S, as large advantages still slip now and
+// then (R below 1 keeps t rising); then centre a = A0 + A1 x and
 // slope b = B0 + B1 x, x = material / 58; near t = 0 a share e = K e^(-|t| / c)
 // of the decisive odds goes to the draw, as drawish endings score small.
-constexpr double A0 = 145.478, A1 = -190.902, B0 = 33.879, B1 = 28.208, K = 0.3989, C = 94.669,
-                 Q = 0.6977;
+constexpr double A0 = 110.075, A1 = -142.947, B0 = 27.194, B1 = 18.085, K = 0.3902, C = 65.521,
+                 S = 202.226, R = 0.6911;
 // Beyond this the evaluation or the tables know the result.
 constexpr int DecidedScore = 15000;
 
@@ -29,7 +30,7 @@ Wdl wdl_of_score(int score, int material) {
   const double b = std::max(B0 + B1 * x, 1.0);
   // so wide a share that the odds of the side behind stay monotone in the score
   const double c = std::max(C, 2 * b * K / (1 - K));
-  const double s = std::copysign(100 * std::pow(std::abs(score) / 100.0, Q), score);
+  const double s = score * std::pow(1 + std::abs(score) / S, -R);
   const double decisive = 1000 * (1 - K * std::exp(-std::abs(s) / c));
   const int win = int(std::lround(decisive / (1 + std::exp(-(s - a) / b))));
   const int loss = int(std::lround(decisive / (1 + std::exp(-(-s - a) / b))));

@@ -100,7 +100,7 @@ TEST(Wdl, OddsSumToAThousandAndMirror) {
 }
 
 TEST(Wdl, OddsMonotoneInTheScore) {
-  // every centipawn: the squeeze of the score is steepest near 0
+  // every centipawn, so a flat stretch of the squeezed score cannot hide
   for (int material : {10, 30, 58, 78})
     for (int s = -3000; s < 3000; ++s) {
       const Wdl w = wdl_of_score(s, material), up = wdl_of_score(s + 1, material);
