@@ -37,9 +37,15 @@ windows:
 	  -DZSTD_INCLUDE_DIR=$(WINDOWS_DEPS)/zstd/include -DZSTD_LIBRARY=$(WINDOWS_DEPS)/zstd/lib/libzstd.a
 	cmake --build build-windows -j $(JOBS) --target vornath tessobase_lib tessogen
 
-# Tests run on a sanitizer build (address + undefined). The Windows build runs
-# beside them under wine (tests/windows), in a wine prefix of its own under
+# Tests run on a sanitizer build (address + undefined). The address and leak
+# reports of every process the tests start go to build-test/reports; the
+# engines that the protocol tests start are ended with quit, their standard
+# error is read, and a report there fails the test and is kept in the same
+# folder. Any report there fails the target, even when the process that
+# wrote it ended as its test expected. The Windows build runs beside them
+# under wine (tests/windows), in a wine prefix of its own under
 # build-windows, which the first run creates.
+REPORTS = build-test/reports
 WINE_PACKAGES = wine wine64
 # (no Mono or Gecko: nothing here needs them, and their install would ask)
 WINE = WINEPREFIX=$(CURDIR)/build-windows/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -50,14 +56,21 @@ test: windows
 	cmake --build build-test -j $(JOBS)
 	@start=$$(date +%s); $(WINE) wineboot --init >/dev/null 2>&1; \
 	  echo "wine prefix ready in $$(( $$(date +%s) - start )) s"
-	$(WINE) ctest --test-dir build-test --output-on-failure -j $(JOBS); rc=$$?; \
-	  $(WINE) wineserver -k 2>/dev/null; exit $$rc
+	rm -rf $(REPORTS) && mkdir -p $(REPORTS)
+	VORNATH_ENGINE_REPORTS="$(CURDIR)/$(REPORTS)" \
+	ASAN_OPTIONS="log_path=$(CURDIR)/$(REPORTS)/process" \
+	UBSAN_OPTIONS="print_stacktrace=1:log_path=$(CURDIR)/$(REPORTS)/process" \
+	  $(WINE) ctest --test-dir build-test --output-on-failure -j $(JOBS); rc=$$?; \
+	  $(WINE) wineserver -k 2>/dev/null; \
+	if ls $(REPORTS)/engine.* $(REPORTS)/process.* >/dev/null 2>&1; then \
+	  cat $(REPORTS)/engine.* $(REPORTS)/process.* 2>/dev/null; \
+	  echo "test: sanitizer reports above"; exit 1; fi; exit $$rc
 
 # The thread tests (the pool, searches on 4 and 8 threads, the engine on 8
 # threads over pipes), the protocol tests (searches started, stopped, pondered,
 # quit during a search and a benchmark) and the tablebase library's
 # concurrent probes on a thread-sanitizer build. The
-# engines the protocol tests start write their reports to build-tsan/reports;
+# engines the protocol tests start leave their reports in build-tsan/reports;
 # any report there fails the target.
 # (Resident memory is no figure under the sanitizer's shadow memory, nor is the
 # speed of many threads on few cores under its instrumented atomics.)
@@ -68,10 +81,11 @@ test-tsan:
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNATH_TSAN=ON -DVORNATH_LIBRARY_BESIDE_ENGINE=OFF
 	cmake --build build-tsan -j $(JOBS)
 	rm -rf build-tsan/reports && mkdir -p build-tsan/reports
+	VORNATH_ENGINE_REPORTS="$(CURDIR)/build-tsan/reports" \
 	TSAN_OPTIONS="log_path=$(CURDIR)/build-tsan/reports/race" \
 	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)' -E '$(TSAN_SKIP)'
-	@if ls build-tsan/reports/race* >/dev/null 2>&1; then \
-	  cat build-tsan/reports/race*; echo "test-tsan: thread sanitizer reports above"; exit 1; fi
+	@if ls build-tsan/reports/race* build-tsan/reports/engine.* >/dev/null 2>&1; then \
+	  cat build-tsan/reports/race* build-tsan/reports/engine.* 2>/dev/null; echo "test-tsan: thread sanitizer reports above"; exit 1; fi
 
 # Figures outside the suite, on the Release build: long stress runs over pipes
 # (quit during benchmarks and infinite searches, go after go; some minutes)

@@ -1,8 +1,7 @@
 // Entry checks shared by every node: repetition, the fifty-move rule with its
 // mate test, no-legal-move entries; history and killer arithmetic.
-#include "search/search_fixture.h"
-
 #include "search/node.h"
+#include "search/search_fixture.h"
 
 namespace vornath::test {
 namespace {
@@ -17,6 +16,8 @@ struct EntryCase {
   const char* fen;
   const char* moves;
 };
+// What a failure or the test listing shows of a case.
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name << ": " << c.fen; }
 
 // Positions whose current key met at an even distance returns 0 before the probe.
 const EntryCase Repetitions[] = {
@@ -63,6 +64,8 @@ struct FiftyCase {
   const char* fen;
   int expected;
 };
+// What a failure or the test listing shows of a case.
+void PrintTo(const FiftyCase& c, std::ostream* os) { *os << c.name << ": " << c.fen; }
 
 const FiftyCase Fifty[] = {
     {"quiet at 100 draws", "4k3/8/8/8/8/8/4P3/R3K3 w - - 100 80", 0},
@@ -96,6 +99,8 @@ struct NoMovesCase {
   const char* fen;
   int expected;  // what a probe meeting the mark returns
 };
+// What a failure or the test listing shows of a case.
+void PrintTo(const NoMovesCase& c, std::ostream* os) { *os << c.name << ": " << c.fen; }
 
 const NoMovesCase NoMoves[] = {
     {"not in check draws", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0},

@@ -12,6 +12,8 @@ struct MateCase {
   int expected;      // from the root side's view
   const char* best;  // expected best move, or nullptr when several are right
 };
+// What a failure or the test listing shows of a case.
+void PrintTo(const MateCase& c, std::ostream* os) { *os << c.name << ": " << c.fen; }
 
 constexpr int mate_in(int moves) { return -mated_score(2 * moves - 1); }
 constexpr int mated_in(int moves) { return mated_score(2 * moves); }
@@ -63,6 +65,8 @@ struct TacticCase {
   const char* best;
   int at_least;  // the gain the search must see, from the root side's view
 };
+// What a failure or the test listing shows of a case.
+void PrintTo(const TacticCase& c, std::ostream* os) { *os << c.name << ": " << c.fen; }
 
 const TacticCase Tactics[] = {
     {"rook takes a loose queen", "4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1", "d2d5", 500},

@@ -1,6 +1,7 @@
 #include "support/engine_process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,7 +10,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+
+extern char** environ;
 
 namespace vornath::testing {
 
@@ -18,22 +26,80 @@ static long now_ms() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+std::string EngineProcess::reports_dir() {
+  const char* dir = std::getenv("VORNATH_ENGINE_REPORTS");
+  return dir && *dir ? dir : VORNATH_ENGINE_REPORTS;
+}
+
+std::string EngineProcess::report_path(int pid) {
+  return reports_dir() + "/engine." + std::to_string(pid);
+}
+
+namespace {
+
+// The parent's environment with every sanitizer writing to standard error,
+// which the harness keeps (a log path inherited from the test run would
+// take the report out of its reach). Built before fork: the child may not
+// allocate.
+std::vector<std::string> engine_environment() {
+  const char* tools[] = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"};
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    bool tool = false;
+    for (const char* t : tools)
+      tool |= std::strncmp(*e, t, std::strlen(t)) == 0 && (*e)[std::strlen(t)] == '=';
+    if (!tool) env.emplace_back(*e);
+  }
+  for (const char* t : tools) {
+    const char* old = std::getenv(t);
+    // a later setting wins
+    env.push_back(std::string(t) + "=" + (old && *old ? std::string(old) + ":" : "") +
+                  "log_path=stderr");
+  }
+  return env;
+}
+
+// What the sanitizers begin their reports with.
+bool has_report(const std::string& text) {
+  for (const char* mark :
+       {"runtime error:", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+        "WARNING: ThreadSanitizer", "ERROR: ThreadSanitizer", "ERROR: UndefinedBehaviorSanitizer"})
+    if (text.find(mark) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
 EngineProcess::EngineProcess(const std::string& binary) {
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
   signal(SIGPIPE, SIG_IGN);
+  std::error_code ignored;
+  std::filesystem::create_directories(reports_dir(), ignored);
+  std::string err_template = reports_dir() + "/stderr-XXXXXX";
+  const int err = mkstemp(err_template.data());
+  if (err < 0)
+    throw std::runtime_error("no file for the engine's standard error in " + reports_dir());
+  errors_path_ = err_template;
+  const std::vector<std::string> env = engine_environment();
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
   start_ms_ = now_ms();
   pid_ = fork();
   if (pid_ == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
+    dup2(err, 2);
     close(in[0]);
     close(in[1]);
     close(out[0]);
     close(out[1]);
-    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    close(err);
+    execle(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr), envp.data());
     _exit(127);
   }
+  close(err);
   close(in[0]);
   close(out[1]);
   to_child_ = in[1];
@@ -41,12 +107,52 @@ EngineProcess::EngineProcess(const std::string& binary) {
 }
 
 EngineProcess::~EngineProcess() {
-  if (to_child_ >= 0) close(to_child_);
   if (!exited_ && pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+    // "quit" ends a search as well; the end of input ends an engine that
+    // takes no commands any more. Output is drained so that a full pipe
+    // cannot hold the engine.
+    send("quit");
+    close_input();
+    const long deadline = now_ms() + quit_wait_ms;
+    while (wait_exit(0) < 0 && !exited_ && now_ms() < deadline) {
+      pollfd p{from_child_, POLLIN, 0};
+      if (poll(&p, 1, 10) > 0) {
+        char buf[4096];
+        if (read(from_child_, buf, sizeof buf) <= 0) usleep(1000);
+      }
+    }
+    if (!exited_) {
+      ADD_FAILURE() << "engine " << pid_ << " still running " << quit_wait_ms
+                    << " ms after quit: killed";
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      exited_ = true;
+      check_report();
+    }
   }
+  if (to_child_ >= 0) close(to_child_);
   if (from_child_ >= 0) close(from_child_);
+}
+
+void EngineProcess::check_report() {
+  if (errors_path_.empty()) return;
+  std::stringstream text;
+  {
+    std::ifstream in(errors_path_);
+    text << in.rdbuf();
+  }
+  std::error_code ignored;
+  if (has_report(text.str())) {
+    // Kept for the run's final sweep of the reports folder.
+    const std::string kept = report_path(pid_);
+    std::filesystem::rename(errors_path_, kept, ignored);
+    ADD_FAILURE() << "sanitizer report from engine " << pid_ << " (" << kept << "):\n"
+                  << text.str().substr(0, 8000);
+  } else {
+    if (!text.str().empty()) std::fprintf(stderr, "%s", text.str().c_str());
+    std::filesystem::remove(errors_path_, ignored);
+  }
+  errors_path_.clear();
 }
 
 void EngineProcess::send(const std::string& line) { send_raw(line + "\n"); }
@@ -112,6 +218,7 @@ int EngineProcess::wait_exit(int timeout_ms) {
     if (r == pid_) {
       exited_ = true;
       exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      check_report();
       return exit_code_;
     }
     if (now_ms() >= deadline) return -1;

@@ -194,9 +194,13 @@ TEST(TessoLibEngine, MainLineEndsInMateOneMoveShorterEachStep) {
       if (i) p += " moves";
       for (std::size_t j = 0; j < i; j++) p += " " + line[j];
       const int code = t.omni(p);
-      if (expected >= 0) EXPECT_EQ(code, expected) << p;
+      if (expected >= 0) {
+        EXPECT_EQ(code, expected) << p;
+      }
       expected = code - 1;
-      if (i == line.size()) EXPECT_EQ(code, OmniMated);
+      if (i == line.size()) {
+        EXPECT_EQ(code, OmniMated);
+      }
     }
   }
 }
