@@ -11,7 +11,6 @@
 #include "board/movegen.h"
 #include "board/movetext.h"
 #include "board/tables.h"
-#include "eval/tablebase_link.h"
 
 namespace vornath {
 
@@ -485,11 +484,9 @@ bool apply_moves(Position& pos, const char* text) {
 }
 
 void position_command(Position& pos, const char* text) {
-  // 1. the evaluation may probe bitbases again
-  TablebaseUse = 1;
-  // 2. where the move list starts, if there is one
+  // 1. where the move list starts, if there is one
   const char* moves = std::strstr(text, "moves");
-  // 3. the position
+  // 2. the position
   const char* t = text;
   bool ok = true;
   const char* probe = text;
@@ -502,10 +499,10 @@ void position_command(Position& pos, const char* text) {
     t = parse_fen(pos, probe);
     ok = t != nullptr;
   }
-  // 4.
+  // 3.
   pos.key_count = 0;
   setup_castling();
-  // 5. the moves, only on a position that passed validation
+  // 4. the moves, only on a position that passed validation
   if (ok && moves && PositionValid) {
     if (*t == 'm') {
       const char* after = t;
@@ -515,7 +512,7 @@ void position_command(Position& pos, const char* text) {
       apply_moves(pos, skip_blanks(moves + 5));
     }
   }
-  // 6.
+  // 5.
   pos.height = 0;
   if (FreshGame) ClearGains();
   compute_attacks(pos);

@@ -7,9 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "eval/eval_tables.h"
-#include "memory/alloc.h"
-
 namespace vornath {
 
 extern const u64 BishopMultiplier[64];
@@ -63,8 +60,7 @@ constexpr std::size_t HistoryEntries = std::size_t(MaxThreads) * 16 * 64;
 constexpr std::size_t PstBytes = 16 * 64 * sizeof(i32);
 constexpr std::size_t MaterialEntries = 419904;
 
-void* SlabBlock = nullptr;
-AllocRecord SlabRecord;
+void* SlabBlock = nullptr;  // owned by the memory code
 std::size_t SlabSize = 0;
 std::uintptr_t SlabCursor = 0;
 
@@ -240,7 +236,7 @@ void init_magic(Magic* magics, Bitboard* table, const u64* multipliers, bool roo
 }
 
 [[noreturn]] void slab_exhausted() {
-  // Every later Part reads these tables unchecked: stop rather than run without them.
+  // Everything later reads these tables unchecked: stop rather than run without them.
   std::fflush(stdout);
   std::exit(1);
 }
@@ -262,8 +258,7 @@ void* take_from_slab(std::size_t size) {
   return reinterpret_cast<void*>(result);
 }
 
-void free_slab() {
-  FreeTable(SlabBlock, SlabRecord);
+void drop_slab() {
   SlabBlock = nullptr;
   SlabSize = 0;
   SlabCursor = 0;
@@ -273,16 +268,9 @@ void free_slab() {
   MaterialTable = nullptr;
 }
 
-void init_slab(int megabytes) {
-  // The new block first: when it cannot be had the tables stay where they are.
-  std::size_t size = std::size_t(megabytes) << 20;
-  void* block = nullptr;
-  AllocRecord record;
-  AllocTable(&block, 64, size, record, "SLAB");
-  if (!block && SlabBlock) return;
-  free_slab();
+void carve_slab(void* block, std::size_t size) {
+  drop_slab();
   SlabBlock = block;
-  SlabRecord = record;
   if (SlabBlock) {
     std::memset(SlabBlock, 0, size);  // tables whose builder has not run read as zero
     SlabSize = size;
@@ -304,8 +292,6 @@ void init_slab(int megabytes) {
   ClearHistory();
   ClearGains();
   init_tables();
-  build_material_table();
-  build_pst();
 }
 
 void init_tables() {

@@ -24,7 +24,7 @@ extern Bitboard KingEvasion[64][64];
 extern Bitboard AdjacentFiles[8];
 extern Bitboard PassedMaskWhite[64];
 extern Bitboard PassedMaskBlack[64];
-extern u8 CastleMask[64];           // built by the position setup
+extern u8 CastleMask[64];  // built by the position setup
 extern const i32 MaterialDelta[16];
 
 constexpr int DirNone = 37;
@@ -82,10 +82,13 @@ constexpr std::size_t ThreadSliceBytes = 16 * (4096 + 64) * sizeof(i16);
 constexpr int SlabMegabytes =
     4 + int(((MaxThreads > 8 ? MaxThreads - 8 : 0) * ThreadSliceBytes + (1 << 20) - 1) >> 20);
 
-// (Re)allocates the slab, carves it and runs every builder.
-void init_slab(int megabytes);
-// Releases the slab (quit, reallocation).
-void free_slab();
+// Carves the slab tables out of `block` (`size` bytes; null when none could be
+// had, which stops the engine) and builds the board's own; the evaluation
+// fills the material and piece-square tables after it. The memory code owns
+// the block (init_slab in memory/slab.h).
+void carve_slab(void* block, std::size_t size);
+// Forgets the slab tables once their block is released.
+void drop_slab();
 void* take_from_slab(std::size_t size);
 // Geometry, keys and magic tables.
 void init_tables();

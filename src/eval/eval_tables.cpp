@@ -1,7 +1,8 @@
-// The builders of the evaluation's tables in the slab, run by the slab set-up
-// and (the material table) by the material options' handlers.
-#include "board/tables.h"
+// The builders of the evaluation's tables: at start-up, after each new slab,
+// and (the material table) in the material options' handlers.
 #include "eval/eval_tables.h"
+
+#include "board/tables.h"
 #include "eval/material.h"
 #include "eval/pawn_endings.h"
 #include "eval/pst.h"
@@ -21,6 +22,11 @@ void build_pst() {
   // The pawn-ending square tables and the king-and-pawn tables belong to the
   // same start-up pass; no option changes them.
   init_pawn_ending_tables();
+}
+
+void init_eval_tables() {
+  build_material_table();
+  build_pst();
 }
 
 }  // namespace vornath

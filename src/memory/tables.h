@@ -28,14 +28,12 @@ inline u64 WdlHashEntries = 0;
 inline u64 WdlHashMask = 0;
 
 // Sizes in use, in each option's unit.
-inline i32 HashMB = 0;
-inline i32 PvHashMB = 0;
 inline i32 PawnHashMB = 0;
 inline i32 EvalHashKB = 0;
 inline i32 WdlHashMB = 0;
 
 // Allocation records (which release call each block needs).
-inline AllocRecord HashRecord, PvHashRecord, PawnHashRecord, EvalHashRecord, WdlHashRecord;
+inline AllocRecord PawnHashRecord, EvalHashRecord, WdlHashRecord;
 
 constexpr int PawnEntrySize = 32;
 constexpr int EvalEntrySize = 8;

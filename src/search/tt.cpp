@@ -1,5 +1,12 @@
 #include "search/tt.h"
 
+#include "base/settings.h"
+#include "board/tables.h"
+#include "eval/eval_tables.h"
+#include "memory/hash_tables.h"
+#include "memory/slab.h"
+#include "memory/tables.h"
+
 namespace vornath {
 
 namespace {
@@ -216,6 +223,91 @@ u32 hash_walk_move(u64 key) {
   for (int i = 0; i < BucketSize; ++i)
     if (ld(bucket[i].check) == check) return ld(bucket[i].move);
   return 0;
+}
+
+// ---- Sizing, clearing and release ----
+
+namespace {
+
+constexpr u64 MB = u64(1) << 20;
+
+bool PrivilegeEnabled = false;
+
+inline i64 clamp(i64 v, i64 lo, i64 hi) { return v < lo ? lo : v > hi ? hi : v; }
+inline u64 round_down_pow2(u64 v) { return u64(1) << floor_log2(v); }
+
+// Each table's smallest size, for when the system refuses even that: a value
+// too big for the machine must not cost the engine its tables. Zero-filled
+// data, so they take no memory until used.
+alignas(128) u8 HashReserve[MB];
+alignas(64) u8 PvHashReserve[MB];
+
+}  // namespace
+
+i32 ResizeHash() {
+  // 1. A new table starts a new generation count.
+  store_relaxed(HashAge, u8(0));
+  // 2. Entries of the largest power-of-two size not above the option.
+  u64 bytes = round_down_pow2(u64(clamp(Hash, 1, 65536))) * MB;
+  // 3. Release the old table; the first call enables large pages instead.
+  if (HashTable) {
+    FreeTable(HashTable, HashRecord);
+    HashTable = nullptr;
+  } else if (!PrivilegeEnabled) {
+    EnableLockMemoryPrivilege();
+    PrivilegeEnabled = true;
+  }
+  // 4. Allocate and clear.
+  void* block = nullptr;
+  bytes = allocate_table(&block, 128, bytes, MB, 0, HashRecord, "Hash", HashReserve);
+  HashEntries = bytes / sizeof(HashEntry);
+  HashMask = HashEntries - BucketSize;
+  HashTable = static_cast<HashEntry*>(block);
+  ClearHash();
+  // 5. The option shows the size in use.
+  HashMB = i32(HashEntries / 65536);
+  Hash = HashMB;
+  // 6. The other tables follow, so a changed TryLargePages reaches them all.
+  ResizePawnHash();
+  ResizePvHash(PvHashMB);
+  ResizeEvalHash(EvalHashKB);
+  init_slab(SlabMegabytes);
+  init_eval_tables();
+  return HashMB;
+}
+
+i32 ResizePvHash(i32 megabytes) {
+  u64 bytes = round_down_pow2(u64(clamp(megabytes, 1, 1024))) * MB;
+  FreeTable(PvHashTable, PvHashRecord);
+  PvHashTable = nullptr;
+  void* block = nullptr;
+  bytes = allocate_table(&block, 64, bytes, MB, 0, PvHashRecord, "PVHash", PvHashReserve);
+  PvHashEntries = bytes / sizeof(PvHashEntry);
+  PvHashMask = PvHashEntries - BucketSize;
+  PvHashTable = static_cast<PvHashEntry*>(block);
+  PvHashMB = i32(bytes / MB);
+  ClearPvHash();
+  return PvHashMB;
+}
+
+void ClearHash() {
+  store_relaxed(HashAge, u8(0));
+  // Every entry zero but its age, so it looks 128 generations old.
+  HashEntry cleared{};
+  cleared.age = 128;
+  clear_table(HashTable, HashEntries * sizeof(HashEntry), &cleared, sizeof cleared);
+}
+
+void ClearPvHash() { clear_table(PvHashTable, PvHashEntries * sizeof(PvHashEntry)); }
+
+void FreeHash() {
+  FreeTable(HashTable, HashRecord);
+  HashTable = nullptr;
+}
+
+void FreePvHash() {
+  FreeTable(PvHashTable, PvHashRecord);
+  PvHashTable = nullptr;
 }
 
 }  // namespace vornath

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "board/types.h"
+#include "memory/alloc.h"
 
 namespace vornath {
 
@@ -43,14 +44,30 @@ constexpr u8 LowerFromPV = 0x80;
 
 constexpr int BucketSize = 4;
 
-// Tables, their sizes and the generation (allocated and cleared by the memory code).
+// Tables, their sizes and the generation; unallocated at the default sizes
+// until start-up sizes them.
 inline HashEntry* HashTable = nullptr;
-inline u64 HashEntries = 0;  // power of two, at most 2^32
-inline u64 HashMask = 0;     // HashEntries - 4: the first entry of a bucket
-inline u8 HashAge = 0;       // generation of the running search
+inline i32 HashMB = 32;                           // in use, in the option's unit
+inline u64 HashEntries = u64(HashMB) << 20 >> 4;  // power of two, at most 2^32
+inline u64 HashMask = HashEntries - BucketSize;   // the first entry of a bucket
+inline u8 HashAge = 0;                            // generation of the running search
 inline PvHashEntry* PvHashTable = nullptr;
-inline u64 PvHashEntries = 0;
-inline u64 PvHashMask = 0;  // PvHashEntries - 4
+inline i32 PvHashMB = 2;
+inline u64 PvHashEntries = u64(PvHashMB) << 20 >> 4;
+inline u64 PvHashMask = PvHashEntries - BucketSize;
+inline AllocRecord HashRecord, PvHashRecord;  // which release call each block needs
+
+// Sizing, clearing and release, on the command thread between searches.
+// Handler of Hash and TryLargePages (and start-up): the largest power of two
+// not above Hash, cleared; Hash then reads the size in use, which it returns.
+// Every other table is made anew too, so a changed TryLargePages reaches them
+// all (the slab with the evaluation's tables included).
+i32 ResizeHash();
+i32 ResizePvHash(i32 megabytes);  // handler of PVHash: MB in use
+void ClearHash();                 // cleared entries look 128 generations old
+void ClearPvHash();
+void FreeHash();
+void FreePvHash();
 
 // Stores. `move` keeps its low 15 bits; `generation` is PlyState::tt_age of the
 // storing node; `height` is accepted for the node searches' sake and unused.

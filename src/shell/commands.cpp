@@ -12,8 +12,10 @@
 #include "board/tables.h"
 #include "eval/evaluate.h"
 #include "memory/hash_tables.h"
+#include "memory/slab.h"
 #include "platform/input.h"
 #include "platform/sync.h"
+#include "search/tt.h"
 #include "shell/bench.h"
 #include "shell/driver.h"
 #include "shell/flags.h"
@@ -239,6 +241,7 @@ void dispatch(Position& root, const char* line) {
       go_command(root, line);
     } else {
       if (starts(line, "position")) {
+        store_relaxed(TablebaseUse, u8(1));  // a new position: the evaluation may probe again
         remember_position(after(line, 9));
         position_command(root, PositionText);
       }

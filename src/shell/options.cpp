@@ -10,6 +10,7 @@
 #include "eval/eval_tables.h"
 #include "memory/hash_tables.h"
 #include "memory/tables.h"
+#include "search/tt.h"
 #include "shell/flags.h"
 #include "shell/strength.h"
 #include "smp/threads.h"

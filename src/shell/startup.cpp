@@ -6,10 +6,13 @@
 #include "board/make.h"
 #include "board/movegen.h"
 #include "board/tables.h"
+#include "eval/eval_tables.h"
 #include "eval/pawns.h"
 #include "memory/hash_tables.h"
+#include "memory/slab.h"
 #include "platform/clock.h"
 #include "platform/cpu.h"
+#include "search/tt.h"
 #include "shell/driver.h"
 #include "shell/flags.h"
 #include "shell/options.h"
@@ -89,6 +92,7 @@ void startup() {
   ResizePvHash(2);
   ResizeEvalHash(256);
   init_slab(SlabMegabytes);
+  init_eval_tables();
   init_capture_order();
   init_king_shelter();
 

@@ -14,6 +14,7 @@
 #include "board/tables.h"
 #include "core/format.h"
 #include "core/table.h"
+#include "memory/slab.h"
 #include "processes.h"
 
 namespace tesso::gen {

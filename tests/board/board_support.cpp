@@ -7,6 +7,8 @@
 #include "board/movegen.h"
 #include "board/movetext.h"
 #include "board/tables.h"
+#include "eval/eval_tables.h"
+#include "memory/slab.h"
 
 namespace vornath::testing {
 
@@ -14,6 +16,7 @@ void init_board_tables() {
   static bool done = false;
   if (done) return;
   init_slab(SlabMegabytes);
+  init_eval_tables();
   init_capture_order();
   done = true;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/board_support.h"
+#include "memory/slab.h"
 
 using namespace vornath;
 using vornath::testing::init_board_tables;

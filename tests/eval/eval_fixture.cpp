@@ -10,7 +10,9 @@
 #include "board/movegen.h"
 #include "board/tables.h"
 #include "eval/caches.h"
+#include "eval/eval_tables.h"
 #include "eval/pawns.h"
+#include "memory/slab.h"
 
 namespace vornath::testing {
 
@@ -20,6 +22,7 @@ void eval_tables_init() {
   done = true;
   PopcntAvailable = __builtin_cpu_supports("popcnt");
   init_slab(SlabMegabytes);
+  init_eval_tables();
   init_king_shelter();
   setup_castling();  // standard castling masks, as the position command sets them
 }

@@ -9,6 +9,7 @@
 #include "eval/eval_tables.h"
 #include "eval/material.h"
 #include "eval/pst.h"
+#include "memory/slab.h"
 #include "memory/tables.h"
 #include "shell/options.h"
 
@@ -23,6 +24,7 @@ struct Board {
     static const bool built = [] {
       PopcntAvailable = __builtin_cpu_supports("popcnt");
       init_slab(SlabMegabytes);
+      init_eval_tables();
       return true;
     }();
     (void)built;

@@ -6,8 +6,10 @@
 
 #include "board/fen.h"
 #include "board/tables.h"
+#include "eval/eval_tables.h"
 #include "eval/material.h"
 #include "eval/pawn_endings.h"
+#include "memory/slab.h"
 
 using namespace vornath;
 
@@ -20,6 +22,7 @@ void tables() {
   static const bool built = [] {
     PopcntAvailable = __builtin_cpu_supports("popcnt");
     init_slab(SlabMegabytes);
+    init_eval_tables();
     return true;
   }();
   (void)built;

@@ -8,6 +8,8 @@
 
 #include "board/tables.h"
 #include "eval/caches.h"
+#include "eval/eval_tables.h"
+#include "memory/slab.h"
 #include "memory/tables.h"
 #include "platform/memory.h"
 #include "search/tt.h"
@@ -218,6 +220,7 @@ TEST_F(HashTables, RefusedAllocationsRetryAtHalfTheSize) {
 // line, and the engine goes on with usable tables (the old slab kept).
 TEST_F(HashTables, NoMemoryAtAllLeavesTheReserveTables) {
   init_slab(SlabMegabytes);  // the tables a start-up builds
+  init_eval_tables();
   ResizePvHash(2);
   TryLargePages = 0;
   PawnsHashOneEighth = 0;

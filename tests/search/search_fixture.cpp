@@ -2,6 +2,9 @@
 
 #include <sstream>
 
+#include "eval/eval_tables.h"
+#include "memory/slab.h"
+
 namespace vornath::test {
 
 void init_engine() {
@@ -17,6 +20,7 @@ void init_engine() {
   ResizePvHash(1);
   ResizeEvalHash(256);
   init_slab(SlabMegabytes);
+  init_eval_tables();
   init_capture_order();
   init_king_shelter();
   ResizeWdlHash(1);

@@ -211,7 +211,9 @@ TEST_F(BestMoveTest, ARootLeftToTheSearchKeepsItsProbes) {
     EXPECT_EQ(resolve_root(pos, m), c.answered) << what;
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(TablebaseUse, c.use ? 1 : 0) << what;
-    if (!c.answered) EXPECT_EQ(WdlDrawsOnly, c.draws_only ? 1 : 0) << what;
+    if (!c.answered) {
+      EXPECT_EQ(WdlDrawsOnly, c.draws_only ? 1 : 0) << what;
+    }
   }
   MaxWdlPieces = 0;
   store_relaxed(WdlDrawsOnly, u8(0));

@@ -103,7 +103,9 @@ TEST_F(EvalProbeTest, WhatABitbaseAnswerMayDecide) {
     store_relaxed(WdlDrawsOnly, u8(c.draws_only));
     const PlyState& st = evaluated(c.fen);
     EXPECT_EQ(st.eval_complete, c.complete ? 1 : 0) << c.fen << " " << c.draws_only;
-    if (!c.complete) EXPECT_LT(st.eval, 15000) << c.fen;
+    if (!c.complete) {
+      EXPECT_LT(st.eval, 15000) << c.fen;
+    }
   }
   store_relaxed(WdlDrawsOnly, u8(0));
 }

@@ -126,7 +126,9 @@ TEST_F(WdlProbeTest, CachedResultsGoWithTheTablesTheyCameFrom) {
     r = 99;
     EXPECT_EQ(wdl_probe(pos, r, false, true), c.result != 99) << c.change;
     EXPECT_EQ(r, c.result) << c.change;
-    if (c.result != 99) EXPECT_EQ(fake_probe_calls(), calls + 1) << c.change;
+    if (c.result != 99) {
+      EXPECT_EQ(fake_probe_calls(), calls + 1) << c.change;
+    }
   }
 }
 
