@@ -2,9 +2,10 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-# Debian packages the build needs; the tests also need GoogleTest.
+# Debian packages the build needs; the tests also need GoogleTest, and Stockfish
+# as the judge of the moves the search picks.
 PACKAGES = cmake g++ libzstd-dev zlib1g-dev libgaviotatb-dev gaviotatb
-TEST_PACKAGES = $(PACKAGES) libgtest-dev
+TEST_PACKAGES = $(PACKAGES) libgtest-dev stockfish
 
 .PHONY: run build install test test-tsan stress startup-time perft-deep bench-smp clean windows
 

@@ -2,9 +2,23 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <gtb-probe.h>
+}
+
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "board/fen.h"
+#include "board/tables.h"
+#include "eval/eval_tables.h"
+#include "eval/material.h"
+#include "eval/pawn_endings.h"
+#include "memory/slab.h"
 
 using namespace vornath;
 
@@ -64,6 +78,46 @@ bool promotion_wins(int wk, int bk, int q) {
 }
 
 bool win(int stm, int wk, int bk, int p) { return kpk_win(stm, wk, bk, p); }
+
+// Debian's Gaviota 3-man tables, opened for one test.
+struct Gaviota {
+  const char** paths = nullptr;
+  bool ready = false;
+  Gaviota() {
+    const std::string dir = std::string(GAVIOTA_TABLES) + "/gtb4";
+    if (!std::filesystem::exists(dir + "/kpk.gtb.cp4")) return;
+    paths = tbpaths_init();
+    paths = tbpaths_add(paths, dir.c_str());
+    tb_init(0, tb_CP4, paths);
+    tbcache_init(4 << 20, 64);
+    ready = tb_availability() != 0;
+  }
+  ~Gaviota() {
+    if (!paths) return;
+    tbcache_done();
+    tb_done();
+    tbpaths_done(paths);
+  }
+  Gaviota(const Gaviota&) = delete;
+
+  // Gaviota's result for king and pawn against king: the pawn's side wins
+  // (1), draws (0), or the position is illegal or unknown (-1).
+  int kpk(bool white_pawn, bool white_to_move, int wk, int bk, int p) const {
+    unsigned ws[3] = {unsigned(wk), tb_NOSQUARE, tb_NOSQUARE};
+    unsigned bs[3] = {unsigned(bk), tb_NOSQUARE, tb_NOSQUARE};
+    unsigned char wp[3] = {tb_KING, tb_NOPIECE, tb_NOPIECE};
+    unsigned char bp[3] = {tb_KING, tb_NOPIECE, tb_NOPIECE};
+    (white_pawn ? ws : bs)[1] = unsigned(p);
+    (white_pawn ? wp : bp)[1] = tb_PAWN;
+    unsigned info = 0;
+    if (!tb_probe_WDL_hard(white_to_move ? tb_WHITE_TO_MOVE : tb_BLACK_TO_MOVE, tb_NOSQUARE,
+                           tb_NOCASTLE, ws, bs, wp, bp, &info))
+      return -1;
+    if (info == tb_DRAW) return 0;
+    if (info == (white_pawn ? tb_WMATE : tb_BMATE)) return 1;
+    return -1;
+  }
+};
 
 // One ply over the table itself: a won position with the attacker to move has
 // a move into a won position; with the defender to move every move loses.
@@ -125,8 +179,7 @@ TEST(Kpk, EveryEntryAgreesWithOnePlyLookAhead) {
   init_kpk();
   auto rounds = std::make_unique<KpkRounds>();
   static u8 scratch[2][KpkBytes];
-  const int n = generate_kpk(scratch, rounds.get());
-  long won[2] = {0, 0}, legal_count[2] = {0, 0};
+  generate_kpk(scratch, rounds.get());
   for (int stm = 0; stm < 2; ++stm)
     for (int wk = 0; wk < 64; ++wk)
       for (int bk = 0; bk < 64; ++bk)
@@ -136,8 +189,6 @@ TEST(Kpk, EveryEntryAgreesWithOnePlyLookAhead) {
             ASSERT_FALSE(w) << "illegal position marked won";
             continue;
           }
-          ++legal_count[stm];
-          won[stm] += w;
           Check c{stm, wk, bk, p};
           look_ahead(c, *rounds);
           ASSERT_EQ(w, c.expected) << "stm " << stm << " wk " << wk << " bk " << bk << " p " << p;
@@ -146,12 +197,24 @@ TEST(Kpk, EveryEntryAgreesWithOnePlyLookAhead) {
             ASSERT_TRUE(c.ordered) << "stm " << stm << " wk " << wk << " bk " << bk << " p " << p;
           }
         }
-  std::printf(
-      "KPK: %d rounds; attacker to move %ld won of %ld legal, defender to move %ld won of %ld "
-      "legal\n",
-      n, won[0], legal_count[0], won[1], legal_count[1]);
-  EXPECT_EQ(won[0], 124960);
-  EXPECT_EQ(won[1], 97604);
+}
+
+// Every legal entry against Debian's Gaviota tables, an analysis of its own.
+TEST(Kpk, EveryEntryEqualsGaviota) {
+  init_kpk();
+  Gaviota gaviota;
+  ASSERT_TRUE(gaviota.ready) << "Gaviota 3-man tables not found under " << GAVIOTA_TABLES;
+  for (int stm = 0; stm < 2; ++stm)
+    for (int wk = 0; wk < 64; ++wk)
+      for (int bk = 0; bk < 64; ++bk)
+        for (int p = 8; p < 56; ++p) {
+          if (!legal(stm, wk, bk, p)) continue;
+          const int expected = gaviota.kpk(true, stm == KpkAttackerToMove, wk, bk, p);
+          ASSERT_GE(expected, 0) << "Gaviota has no result: stm " << stm << " wk " << wk << " bk "
+                                 << bk << " p " << p;
+          ASSERT_EQ(win(stm, wk, bk, p), expected == 1)
+              << "stm " << stm << " wk " << wk << " bk " << bk << " p " << p;
+        }
 }
 
 TEST(Kpk, Examples) {
@@ -196,4 +259,82 @@ TEST(Kpk, BuildTime) {
                       std::chrono::steady_clock::now() - start)
                       .count();
   std::printf("KPK tables: %lld us\n", (long long)us);
+}
+
+namespace {
+
+// The slab with the evaluation's tables, built once.
+void eval_tables() {
+  static const bool built = [] {
+    PopcntAvailable = __builtin_cpu_supports("popcnt");
+    init_slab(SlabMegabytes);
+    init_eval_tables();
+    return true;
+  }();
+  (void)built;
+}
+
+// The pawn-ending evaluation of king and pawn against king, side to move's view.
+int pawn_ending_eval(bool white_pawn, bool white_to_move, int wk, int bk, int p) {
+  char board[64];
+  std::fill(board, board + 64, '.');
+  board[wk] = 'K';
+  board[bk] = 'k';
+  board[p] = white_pawn ? 'P' : 'p';
+  std::string fen;
+  for (int r = 7; r >= 0; --r) {
+    for (int f = 0; f < 8;) {
+      int empty = 0;
+      while (f < 8 && board[8 * r + f] == '.') ++empty, ++f;
+      if (empty) fen += char('0' + empty);
+      if (f < 8) fen += board[8 * r + f++];
+    }
+    if (r) fen += '/';
+  }
+  fen += white_to_move ? " w - - 0 1" : " b - - 0 1";
+  static std::vector<PlyState> states(
+      StackSize);  // one stack for all: a fresh one costs more than the check
+  Position pos{};
+  pos.stack = states.data();
+  pos.cur = states.data() + 1;
+  EXPECT_NE(parse_fen(pos, fen.c_str()), nullptr) << fen;
+  EXPECT_TRUE(PositionValid) << fen;
+  const MaterialEntry entry = material_entry(pos.cur->material);
+  pos.cur->material_flags = entry.flags;
+  const u8 passed = u8(1 << file_of(p));  // a lone pawn is passed
+  return pawn_ending_value(pos, entry.value, entry.scale, white_pawn ? passed : 0,
+                           white_pawn ? 0 : passed, 0);
+}
+
+}  // namespace
+
+// What the pawn-ending evaluation calls a draw (0) or a win for the pawn's
+// side, for every king-and-pawn position of either colour and either side to
+// move, against Gaviota: this covers the rook-pawn corner rule, the stalemate
+// rule and the lookup with the board turned for a black pawn.
+TEST(Kpk, PawnEndingLabelsEqualGaviota) {
+  eval_tables();
+  Gaviota gaviota;
+  ASSERT_TRUE(gaviota.ready) << "Gaviota 3-man tables not found under " << GAVIOTA_TABLES;
+  for (bool white_pawn : {true, false})
+    for (bool white_to_move : {true, false}) {
+      const bool attacker_to_move = white_pawn == white_to_move;
+      for (int wk = 0; wk < 64; ++wk)
+        for (int bk = 0; bk < 64; ++bk)
+          for (int p = 8; p < 56; ++p) {
+            // the same position seen from the pawn's side, for the legality test
+            const int ak = white_pawn ? wk : 63 - bk, dk = white_pawn ? bk : 63 - wk;
+            const int ap = white_pawn ? p : 63 - p;
+            if (!legal(attacker_to_move ? KpkAttackerToMove : KpkDefenderToMove, ak, dk, ap))
+              continue;
+            const int expected = gaviota.kpk(white_pawn, white_to_move, wk, bk, p);
+            ASSERT_GE(expected, 0);
+            const int v = pawn_ending_eval(white_pawn, white_to_move, wk, bk, p);
+            const int for_pawn = attacker_to_move ? v : -v;
+            const char* label = for_pawn > 0 ? "win" : for_pawn == 0 ? "draw" : "loss";
+            ASSERT_STREQ(label, expected ? "win" : "draw")
+                << (white_pawn ? "white" : "black") << " pawn " << p << ", wk " << wk << " bk "
+                << bk << (white_to_move ? ", white" : ", black") << " to move: value " << v;
+          }
+    }
 }

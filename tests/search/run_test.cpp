@@ -4,6 +4,8 @@
 // VORNATH_SEARCH_BENCH_DEPTH=<half plies> additionally runs SearchSpeed.Benchmark,
 // which searches the sixteen positions to that depth and prints nodes per
 // second (meant for a Release build; skipped otherwise).
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,6 +16,8 @@
 
 #include "search/search_fixture.h"
 #include "shell/bench.h"
+#include "support/engine_process.h"
+#include "support/protocol_lines.h"
 
 namespace vornath::test {
 namespace {
@@ -24,6 +28,51 @@ Move best_move(SearchBoard& b) {
   if (m == 0) m = hash_walk_move(b.pos.cur->key) & 0x7fff;
   return m;
 }
+
+// Stockfish (Debian's) as the judge of the moves the search picks.
+constexpr const char* StockfishBinary = "/usr/games/stockfish";
+// Stockfish's depth for its judgement, and how much worse than its best a
+// picked move may be, in its centipawns.
+constexpr int JudgeDepth = 14;
+constexpr int BlunderMargin = 200;
+// A Stockfish score this far from 0 is a clear advantage that our score must share.
+constexpr int ClearEdge = 300;
+
+struct Judge {
+  testing::EngineProcess sf{StockfishBinary};
+  Judge() {
+    sf.send("uci");
+    EXPECT_FALSE(sf.read_until("uciok", 20000).empty()) << StockfishBinary << " gave no uciok";
+    sf.send("setoption name Threads value 1");
+    sf.send("setoption name Hash value 16");
+    EXPECT_TRUE(testing::ready(sf));
+  }
+  // Stockfish's score of the position, side to move's view, mates as
+  // ±(30000 - moves); restricted to `move` when one is given.
+  int score(const std::string& fen, const std::string& move = "") {
+    sf.send("position fen " + fen);
+    sf.send("go depth " + std::to_string(JudgeDepth) +
+            (move.empty() ? "" : " searchmoves " + move));
+    const std::vector<std::string> lines = sf.read_until("bestmove", 120000);
+    int value = 0;
+    bool seen = false;
+    for (const std::string& l : lines) {
+      if (l.find(" pv ") == std::string::npos || l.find("bound") != std::string::npos) continue;
+      if (l.find(" score cp ") != std::string::npos) {
+        value = int(testing::field(l, "cp"));
+        seen = true;
+      } else if (l.find(" score mate ") != std::string::npos) {
+        const int n = int(testing::field(l, "mate"));
+        value = n > 0 ? 30000 - n : -30000 - n;
+        seen = true;
+      }
+    }
+    EXPECT_TRUE(seen) << fen << " " << move;
+    return value;
+  }
+};
+
+bool stockfish_present() { return access(StockfishBinary, X_OK) == 0; }
 
 TEST(SearchRun, SameValueAndNodesFromAClearedState) {
   const char* fens[] = {BenchmarkPositions[0], BenchmarkPositions[6], BenchmarkPositions[11]};
@@ -87,35 +136,40 @@ TEST(SearchRun, StopDuringASearchUnwindsWithoutStoring) {
   EXPECT_LE(changed, 2);
 }
 
-TEST(SearchRun, BenchmarkPositionsGiveLegalMoves) {
-  for (const char* fen : BenchmarkPositions) {
-    clear_all_tables();
-    SearchBoard b;
-    b.set(fen);
-    const int v = b.deepen(10);
-    EXPECT_GT(v, -ValueMate) << fen;
-    EXPECT_LT(v, ValueMate) << fen;
-    const Move m = best_move(b);
-    const auto legal = b.legal_moves();
-    EXPECT_TRUE(std::find(legal.begin(), legal.end(), m) != legal.end())
-        << fen << " best " << move_text(m);
-  }
+// The move a 10-ply search picks, legal and no blunder by Stockfish's
+// judgement; its score on the side Stockfish sees when the position is clearly
+// won or lost.
+void check_against_stockfish(Judge& judge, const std::string& fen) {
+  clear_all_tables();
+  SearchBoard b;
+  b.set(fen);
+  const int v = b.deepen(10);
+  const Move m = best_move(b);
+  const auto legal = b.legal_moves();
+  ASSERT_TRUE(std::find(legal.begin(), legal.end(), m) != legal.end())
+      << fen << " best " << move_text(m);
+  const int best = judge.score(fen), chosen = judge.score(fen, move_text(m));
+  EXPECT_LE(best - chosen, BlunderMargin)
+      << fen << ": " << move_text(m) << " scores " << chosen << " by Stockfish, its best " << best;
+  if (best >= ClearEdge) EXPECT_GT(v, 0) << fen << ": Stockfish " << best << ", ours " << v;
+  if (best <= -ClearEdge) EXPECT_LT(v, 0) << fen << ": Stockfish " << best << ", ours " << v;
 }
 
-TEST(SearchRun, OpeningPositionsGiveLegalMoves) {
+TEST(SearchRun, BenchmarkPositionsGiveSoundMoves) {
+  ASSERT_TRUE(stockfish_present()) << StockfishBinary << " missing: apt-get install stockfish";
+  Judge judge;
+  for (const char* fen : BenchmarkPositions) check_against_stockfish(judge, fen);
+}
+
+TEST(SearchRun, OpeningPositionsGiveSoundMoves) {
+  ASSERT_TRUE(stockfish_present()) << StockfishBinary << " missing: apt-get install stockfish";
+  Judge judge;
   std::ifstream in(VORNATH_TEST_DATA "/openings.epd");
   std::string fen;
   int searched = 0;
   while (searched < 100 && std::getline(in, fen)) {
     if (fen.empty()) continue;
-    clear_all_tables();
-    SearchBoard b;
-    b.set(fen);
-    b.deepen(10);
-    const Move m = best_move(b);
-    const auto legal = b.legal_moves();
-    EXPECT_TRUE(std::find(legal.begin(), legal.end(), m) != legal.end())
-        << fen << " best " << move_text(m);
+    check_against_stockfish(judge, fen);
     searched++;
   }
   EXPECT_EQ(searched, 100);

@@ -52,12 +52,34 @@ TEST(CommandLoop, BannerLines) {
   EXPECT_EQ(banner[i++], "Chess960 Support Enabled");
 }
 
-// How fast it comes is a figure for tools/startup_time.py, not a test: a busy
-// machine may slow the start-up without anything being wrong.
-TEST(CommandLoop, FirstReadyokComes) {
+// Lines written before the start-up is done are all answered, in order,
+// after the banner: none is lost while the tables are built or the input
+// reader starts. (How fast the first readyok comes is a figure for
+// tools/startup_time.py, not a test.)
+TEST(CommandLoop, InputSentDuringStartUpIsAnsweredInOrder) {
   EngineProcess engine;
   engine.send("isready");
-  ASSERT_FALSE(engine.read_until("readyok", 20000).empty());
+  engine.send("uci");
+  engine.send("isready");
+  engine.send("position fen 8/8/8/8/8/8/8/K6k w - - 0 1");
+  engine.send("d");
+  engine.send("isready");
+  std::vector<std::string> lines = engine.read_until("readyok", 20000);
+  ASSERT_FALSE(lines.empty()) << "no readyok";
+  EXPECT_EQ(lines.front(), "Vornath 2.13c x64 GamePlay") << "the banner comes first";
+  for (const std::string& l : lines)
+    EXPECT_TRUE(l.rfind("id ", 0) != 0 && l.rfind("option ", 0) != 0) << "before readyok: " << l;
+  lines = engine.read_until("readyok", 20000);
+  ASSERT_FALSE(lines.empty()) << "no second readyok";
+  EXPECT_EQ(lines.front(), "id name Vornath 2.13c x64");
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 2], "uciok");
+  // the diagram of the position set before it, then the last readyok
+  lines = engine.read_until("readyok", 20000);
+  ASSERT_FALSE(lines.empty()) << "no third readyok";
+  bool diagram = false;
+  for (const std::string& l : lines) diagram |= l == "Fen: 8/8/8/8/8/8/8/K6k w - - 0 1";
+  EXPECT_TRUE(diagram) << "no diagram of the position before the last readyok";
 }
 
 TEST(CommandLoop, ResidentMemoryStaysSmallWithDefaults) {
@@ -146,8 +168,11 @@ TEST(CommandLoop, RandomAndBinaryInputNeitherCrashesNorHangs) {
   EngineProcess engine;
   sync(engine);
   std::mt19937 rng(20240601);
-  // Commands that would start real work (a search, a benchmark, a position
-  // that ends the process on a syntax error) are defused by a leading byte.
+  // Random text that begins like a command that would start real work (a
+  // search, a benchmark, a position that ends the process on a syntax error)
+  // is defused by a leading byte; the valid commands with extreme numbers
+  // below are not. A search they start is stopped by the next line. The
+  // sanitizer build stops on an overflow, and its report fails the test.
   const std::vector<std::string> busy = {"go",          "position", "benchmark", "perft",
                                          "makeundo",    "eval",     "mainline",  "wdl-lookup",
                                          "omni-lookup", "quit",     "stall"};
@@ -160,7 +185,42 @@ TEST(CommandLoop, RandomAndBinaryInputNeitherCrashesNorHangs) {
                                           "ponderhit",
                                           "vci",
                                           "uci"};
-  std::string batch;
+  const std::vector<std::string> numbers = {"0",
+                                            "1",
+                                            "-1",
+                                            "2147483646",
+                                            "2147483647",
+                                            "2147483648",
+                                            "-2147483648",
+                                            "4294967296",
+                                            "9223372036854775807",
+                                            "-9223372036854775808",
+                                            "10000000000000000",
+                                            "100000000000000",
+                                            "-10000000000000",
+                                            "99999999999999999999",
+                                            "12x"};
+  const std::vector<std::string> go_keys = {"wtime", "btime",     "winc",  "binc", "movetime",
+                                            "depth", "movestogo", "nodes", "mate"};
+  auto number = [&] { return numbers[rng() % numbers.size()]; };
+  // the time code's other paths
+  std::string batch =
+      "setoption name AlternativeTimeUsage value true\n"
+      "setoption name TimeImitateOpponent value true\n";
+  for (int i = 0; i < 150; i++) {
+    std::string go = "go";
+    for (int k = int(rng() % 4) + 1; k > 0; --k)
+      go += " " + go_keys[rng() % go_keys.size()] + " " + number();
+    if (rng() % 5 == 0) go += " infinite";
+    batch += go + "\nstop\n";
+    if (i % 10 == 0)
+      batch += "position fen 4k3/8/8/8/8/8/4P3/4K3 " + std::string(i % 20 ? "w" : "b") + " - - " +
+               number() + " " + number() + "\n";
+    if (i % 10 == 5) batch += "setoption name MultiPV value " + number() + "\n";
+    if (i % 30 == 0)
+      batch += std::string("setoption name AlternativeTimeUsage value ") +
+               (i % 60 ? "true" : "false") + "\n";
+  }
   for (int i = 0; i < 400; i++) {
     std::string line;
     if (i % 3 == 0) line = seeds[rng() % seeds.size()];

@@ -30,10 +30,10 @@ std::string word_after(const std::string& line, const std::string& key) {
   return line.substr(from, line.find(' ', from) - from);
 }
 
-Search search(EngineProcess& e, const std::string& position) {
+Search search(EngineProcess& e, const std::string& position, const std::string& go = Go) {
   Search s;
   e.send(position);
-  e.send(Go);
+  e.send(go);
   s.lines = e.read_until("bestmove", 30000);
   if (s.lines.size() < 2) return s;
   s.best = word_after(" " + s.lines.back(), "bestmove");
@@ -77,7 +77,9 @@ TEST(InstantMove, RecaptureComesFromTheHashAndTheNextSearchIsNormal) {
 
 TEST(InstantMove, RefutedByTheExclusionSearchTheSearchRunsNormally) {
   // After exd4 Nxd4 more than one black move is good: the exclusion search
-  // finds another within the margin, then the iterations run.
+  // finds another within the margin, then the iterations run. The second
+  // search goes to 4 plies only, so that the nodes of the exclusion search
+  // before it are not lost among those of the iterations.
   const std::string start = "r1bqkbnr/pppp1ppp/2n5/4p3/3PP3/5N2/PPP2PPP/RNBQKB1R b KQkq - 0 3";
   Search with[2];
   for (int allow = 0; allow < 2; ++allow) {
@@ -86,10 +88,12 @@ TEST(InstantMove, RefutedByTheExclusionSearchTheSearchRunsNormally) {
     e.send(std::string("setoption name AllowInstantMoveFromHash value ") +
            (allow ? "true" : "false"));
     const Search first = search(e, fen(start));
-    with[allow] = search(e, fen(start, first.best + " " + first.ponder));
+    with[allow] = search(e, fen(start, first.best + " " + first.ponder),
+                         "go wtime 600000 btime 600000 depth 4");
   }
   EXPECT_GT(with[1].iterations, 0);
   EXPECT_EQ(with[1].best, with[0].best);
-  // the exclusion search ran: its nodes are part of the count
-  EXPECT_NE(with[1].nodes, with[0].nodes);
+  // the exclusion search ran and its nodes come on top of the iterations'
+  EXPECT_GT(with[1].nodes, with[0].nodes)
+      << "with the exclusion search " << with[1].nodes << ", without " << with[0].nodes;
 }
