@@ -74,9 +74,9 @@ bool write_ending(const std::string& dir, const Ending& e, const gen::Values& v,
     for (TableKind kind : {TableKind::Wdl, TableKind::Distance}) {
       const std::string name = table_file_name(e.name, side, kind);
       const std::string path = dir + "/" + name;
-      if (!(kind == TableKind::Wdl ? write_table(path, e, side, kind, wdl, s.longest[side], error)
-                                   : write_table(path, e, side, kind, v.side[side],
-                                                 s.longest[side], error)))
+      if (!(kind == TableKind::Wdl
+                ? write_table(path, e, side, kind, wdl, s.longest[side], error)
+                : write_table(path, e, side, kind, v.side[side], s.longest[side], error)))
         return false;
       if (!progress) continue;
       const double legal = double(std::max<std::uint64_t>(1, s.legal[side]));
@@ -174,10 +174,12 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
     return true;
   };
 
-  // Working memory of an ending: its values and counters, and the largest
-  // successors, which are read back from DIR rather than kept.
+  // Working memory of an ending: its values and counters (4 bytes a
+  // position), the lists of positions resolved level by level and the wdl
+  // entries made when it is written (2 more), and the largest successors,
+  // which are read back from DIR rather than kept.
   auto estimate = [&](std::size_t k) {
-    std::uint64_t bytes = 4 * todo[k].size;
+    std::uint64_t bytes = 6 * todo[k].size;
     for (const Ending& s : successors(todo[k]))
       if (s.count == MaxMen) bytes += 2 * s.size;
     return bytes;
@@ -192,6 +194,7 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
       for (std::size_t k = 0; k < todo.size() && pick == todo.size(); ++k) {
         if (status[k] != 0) continue;
         std::string error;
+        // one ending runs even when it alone is over the budget
         if (running > 0 && in_use + estimate(k) > budget) {
           waiting = true;
         } else if (ready(k, error)) {
@@ -230,8 +233,9 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
       const double seconds = std::chrono::duration<double>(Clock::now() - begun).count();
       if (ok && progress) {
         std::lock_guard<std::mutex> print(PrintLock);
-        std::printf("%s %.2f s, %.0f MB, longest mate %u\n", e.name, seconds,
-                    megabytes(stats.bytes), std::max(stats.longest[0], stats.longest[1]));
+        std::printf("%s %.2f s, %.0f MB, longest mate %u; peak memory %.0f MB of %.0f MB\n", e.name,
+                    seconds, megabytes(stats.bytes), std::max(stats.longest[0], stats.longest[1]),
+                    double(peak_rss_kb()) / 1024.0, megabytes(budget));
         std::fflush(stdout);
       } else if (!ok) {
         std::fprintf(stderr, "tessogen: %s\n", error.c_str());
@@ -258,8 +262,9 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
   for (auto& t : pool) t.join();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (progress || failed)
-    std::printf("tessogen: %s in %.1f s, peak memory %.0f MB\n", failed ? "FAILED" : "done",
-                seconds, double(peak_rss_kb()) / 1024.0);
+    std::printf("tessogen: %s in %.1f s, peak memory %.0f MB of %.0f MB\n",
+                failed ? "FAILED" : "done", seconds, double(peak_rss_kb()) / 1024.0,
+                megabytes(budget));
   return failed ? 1 : 0;
 }
 

@@ -59,6 +59,9 @@ struct Generation {
   std::vector<std::uint8_t> counter[2];
   std::vector<std::pair<std::string, const Values*>> successors;
   std::vector<std::vector<std::uint32_t>> bucket[2];  // positions resolved later, by plies
+  // by plies: a position whose double push the opponent wins by en passant
+  // then, and the position the push makes
+  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> passing[2];
   std::string missing;
   std::uint64_t weight[MaxPieces] = {};  // index step per square of each slot (black king, men)
 
@@ -91,6 +94,55 @@ struct Generation {
     return DistanceDraw;
   }
 
+  // What the en-passant captures give the side to move in `x`, a position
+  // just after the double push of slot `pushed`: its quickest win, whether
+  // one draws, its longest loss, in plies from `x`.
+  struct Passant {
+    bool any = false, draw = false;
+    int win = -1, loss = -1;
+  };
+  Passant passant(const FrameBoard& x, int pushed, std::string& absent) {
+    Passant r;
+    const int to = x.square[pushed], behind = to + (x.white[pushed] ? -8 : 8);
+    for (int k = 0; k < x.count; ++k) {
+      const int s = x.square[k];
+      if (s < 0 || x.kind[k] != Pawn || x.white[k] == x.white[pushed] || (s >> 3) != (to >> 3) ||
+          (s - to != 1 && to - s != 1))
+        continue;
+      FrameBoard after;
+      play(x, FrameMove{k, behind, pushed, 0}, after);
+      if (attacked(after, after.square[x.white_to_move ? 0 : 1], !x.white_to_move)) continue;
+      r.any = true;
+      const unsigned raw = outside(after, absent);
+      if (raw < DistancePlies) {
+        r.draw = true;
+        continue;
+      }
+      const int plies = int(raw - DistancePlies) + 1;
+      if (plies % 2 == 1)
+        r.win = r.win < 0 ? plies : std::min(r.win, plies);
+      else
+        r.loss = std::max(r.loss, plies);
+    }
+    return r;
+  }
+
+  // The en-passant captures after slot `pushed` of the position `index` of
+  // `side` went two squares: the position the push made, with its index.
+  Passant passant_after(int side, std::uint64_t index, int pushed, std::string& absent,
+                        std::uint64_t* made = nullptr) {
+    FramePosition p;
+    position_of(e, index, p);
+    p.white_to_move = side == 0;
+    FrameBoard b;
+    set_board(e, p, b);
+    FrameBoard x;
+    const int from = b.square[pushed];
+    play(b, FrameMove{pushed, from + (b.white[pushed] ? 16 : -16), -1, 0}, x);
+    if (made) *made = index + std::uint64_t(x.square[pushed] - from) * weight[pushed];
+    return passant(x, pushed, absent);
+  }
+
   void schedule(int side, unsigned plies, std::uint64_t index) {
     auto& b = bucket[side];
     if (b.size() <= plies) b.resize(plies + 1);
@@ -114,14 +166,41 @@ struct Generation {
 
   // First pass over one side's index range: legality, mates, move counters
   // and the wins and losses that come from outside the ending.
+  // A double push that gives the opponent an en-passant capture leads to a
+  // position worth the best of its own value and the captures'. Captures
+  // that win make it a win for the opponent by then at the latest: the
+  // push's move is taken off the counter at that level, unless the position
+  // was won sooner (`passing`). When every capture loses and the position
+  // has no other move, it is lost.
+  template <class Later, class Skip>
+  void double_push(const FrameBoard& b, const FrameMove& m, std::uint64_t i, std::string& absent,
+                   Later& later, Skip& passing) {
+    FrameBoard x;
+    play(b, m, x);
+    const Passant r = passant(x, m.piece, absent);
+    if (!r.any) return;
+    if (r.win >= 0) {
+      passing(unsigned(r.win), i, i + std::uint64_t(m.to - b.square[m.piece]) * weight[m.piece]);
+    } else if (!r.draw) {
+      FrameMove replies[MaxFrameMoves];
+      if (legal_moves(x, replies) == 0) later(unsigned(r.loss) + 1, i);
+    }
+  }
+
   void first_pass(int side, std::uint64_t from, std::uint64_t to,
-                  std::vector<std::vector<std::uint32_t>>& found, std::string& absent) {
+                  std::vector<std::vector<std::uint32_t>>& found,
+                  std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>>& passing,
+                  std::string& absent) {
     std::vector<Raw>& state = entries<Raw>(values.side[side]);
     FrameMove moves[MaxFrameMoves];
     std::uint64_t children[MaxFrameMoves];
     auto later = [&](unsigned plies, std::uint64_t index) {
       if (found.size() <= plies) found.resize(plies + 1);
       found[plies].push_back(std::uint32_t(index));
+    };
+    auto skip_later = [&](unsigned plies, std::uint64_t index, std::uint64_t made) {
+      if (passing.size() <= plies) passing.resize(plies + 1);
+      passing[plies].emplace_back(std::uint32_t(index), std::uint32_t(made));
     };
     for (std::uint64_t i = from; i < to; ++i) {
       FramePosition p;
@@ -149,6 +228,9 @@ struct Generation {
           // with pawns no two moves reach one index: the counter is the move count
           if (e.pawns) {
             ++inside;
+            if (b.kind[m.piece] == Pawn &&
+                (m.to - b.square[m.piece] == 16 || b.square[m.piece] - m.to == 16))
+              double_push(b, m, i, absent, later, skip_later);
           } else if (fold_fixed(b, m.piece)) {
             children[inside++] = i + std::uint64_t(m.to - b.square[m.piece]) * weight[m.piece];
           } else {
@@ -182,8 +264,9 @@ struct Generation {
     }
   }
 
-  // Predecessor indices of the position `index` of `side`.
-  int predecessors(int side, std::uint64_t index, std::uint64_t* list) {
+  // Predecessor indices of the position `index` of `side`; `pushed` gets the
+  // slot of a pawn that came two squares, -1 for any other move.
+  int predecessors(int side, std::uint64_t index, std::uint64_t* list, int* pushed) {
     FramePosition p;
     position_of(e, index, p);
     p.white_to_move = side == 0;
@@ -199,6 +282,7 @@ struct Generation {
       const bool fixed = fold_fixed(b, i);
       while (from) {
         const int sq = __builtin_ctzll(from);
+        pushed[n] = b.kind[i] == Pawn && (sq - at == 16 || at - sq == 16) ? i : -1;
         if (fixed) {
           list[n++] = index + std::uint64_t(sq - at) * weight[i];
         } else {
@@ -218,7 +302,7 @@ enum class Outcome { Made, Failed, TooLong };
 template <class Raw>
 Outcome generate_as(const Ending& e, const Known& known, int threads, Values& out,
                     GenerationStats& stats, std::string& error, unsigned max_plies) {
-  Generation<Raw> g{e, out, {}, {}, {}, {}};
+  Generation<Raw> g{e, out, {}, {}, {}, {}, {}};
   g.set_weights();
   for (const Ending& s : successors(e)) {
     const auto it = known.find(s.name);
@@ -240,6 +324,8 @@ Outcome generate_as(const Ending& e, const Known& known, int threads, Values& ou
   threads = std::max(1, threads);
   for (int side = 0; side < 2; ++side) {
     std::vector<std::vector<std::vector<std::uint32_t>>> found(static_cast<std::size_t>(threads));
+    std::vector<std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>>> passing(
+        static_cast<std::size_t>(threads));
     std::vector<std::thread> pool;
     std::vector<std::string> missing(static_cast<std::size_t>(threads));
     const std::uint64_t step = (e.size + std::uint64_t(threads) - 1) / std::uint64_t(threads);
@@ -248,15 +334,24 @@ Outcome generate_as(const Ending& e, const Known& known, int threads, Values& ou
       const std::uint64_t to = std::min(e.size, from + step);
       // Threads share the arrays; each writes only its own range.
       pool.emplace_back([&, t, from, to] {
-        g.first_pass(side, from, to, found[std::size_t(t)], missing[std::size_t(t)]);
+        g.first_pass(side, from, to, found[std::size_t(t)], passing[std::size_t(t)],
+                     missing[std::size_t(t)]);
       });
     }
     for (auto& th : pool) th.join();
     for (const std::string& m : missing)
       if (!m.empty()) g.missing = m;
-    for (auto& f : found)
+    for (auto& f : found) {
       for (std::size_t plies = 0; plies < f.size(); ++plies)
         for (std::uint32_t i : f[plies]) g.schedule(side, unsigned(plies), i);
+      std::vector<std::vector<std::uint32_t>>().swap(f);  // not twice in memory
+    }
+    auto& mine = g.passing[side];
+    for (auto& f : passing) {
+      if (mine.size() < f.size()) mine.resize(f.size());
+      for (std::size_t plies = 0; plies < f.size(); ++plies)
+        mine[plies].insert(mine[plies].end(), f[plies].begin(), f[plies].end());
+    }
   }
   if (!g.missing.empty()) {
     error = std::string(e.name) + ": no table for " + g.missing;
@@ -280,7 +375,7 @@ Outcome generate_as(const Ending& e, const Known& known, int threads, Values& ou
           }
         std::vector<std::uint32_t>().swap(b[level]);
       }
-      if (level + 1 < b.size()) pending = true;
+      if (level + 1 < b.size() || level + 1 < g.passing[side].size()) pending = true;
     }
     if (current[0].empty() && current[1].empty() && !pending) break;
     if (level + 1 > max_plies) return Outcome::TooLong;
@@ -299,17 +394,53 @@ Outcome generate_as(const Ending& e, const Known& known, int threads, Values& ou
       const std::vector<std::uint32_t>& work = current[side];
       const int parts = work.size() < 65536 ? 1 : threads;
       std::vector<Share> shares(static_cast<std::size_t>(parts));
+      // One more of the position j's moves leads to a win for the side to
+      // move there; the last one makes j lost.
+      auto take_move = [&](std::uint64_t j, Share& mine) {
+        std::atomic_ref<Raw> entry(state[j]);
+        std::atomic_ref<std::uint8_t> moves(counter[j]);
+        if (moves.load(std::memory_order_relaxed) == CannotLose ||
+            moves.fetch_sub(1, std::memory_order_relaxed) != 1)
+          return;
+        FramePosition p;
+        position_of(e, j, p);
+        p.white_to_move = other == 0;
+        FrameBoard b;
+        set_board(e, p, b);
+        const unsigned plies =
+            unsigned(std::max(int(level), g.outside_loss(b, mine.absent) - 1)) + 1;
+        if (plies == level + 1) {
+          entry.store(Raw(DistancePlies + plies), std::memory_order_relaxed);
+          mine.next.push_back(std::uint32_t(j));
+        } else {
+          mine.later.emplace_back(plies, std::uint32_t(j));
+        }
+      };
       auto run = [&](int part) {
         Share& mine = shares[std::size_t(part)];
         std::uint64_t list[MaxFrameMoves * 2];
+        int pushed[MaxFrameMoves * 2];
         const std::size_t from = work.size() * std::size_t(part) / std::size_t(parts);
         const std::size_t to = work.size() * std::size_t(part + 1) / std::size_t(parts);
         for (std::size_t w = from; w < to; ++w) {
-          const int n = g.predecessors(side, work[w], list);
+          const int n = g.predecessors(side, work[w], list, pushed);
           for (int k = 0; k < n; ++k) {
             const std::uint64_t j = list[k];
             std::atomic_ref<Raw> entry(state[j]);
             if (entry.load(std::memory_order_relaxed) != DistanceDraw) continue;
+            if (pushed[k] >= 0) {
+              // the push may have given an en-passant capture
+              const auto r = g.passant_after(other, j, pushed[k], mine.absent);
+              if (r.any && level % 2 == 0) {
+                if (r.win >= 0 || r.draw) continue;  // a capture saves the position
+                if (unsigned(r.loss) > level) {
+                  mine.later.emplace_back(unsigned(r.loss) + 1, std::uint32_t(j));
+                  continue;
+                }
+              } else if (r.any && r.win >= 0 && unsigned(r.win) <= level) {
+                continue;  // taken off when the capture's win came
+              }
+            }
             if (level % 2 == 0) {
               Raw unresolved = DistanceDraw;
               if (entry.compare_exchange_strong(unresolved, Raw(DistancePlies + level + 1),
@@ -317,23 +448,7 @@ Outcome generate_as(const Ending& e, const Known& known, int threads, Values& ou
                 mine.next.push_back(std::uint32_t(j));
               continue;
             }
-            std::atomic_ref<std::uint8_t> moves(counter[j]);
-            if (moves.load(std::memory_order_relaxed) == CannotLose ||
-                moves.fetch_sub(1, std::memory_order_relaxed) != 1)
-              continue;
-            FramePosition p;
-            position_of(e, j, p);
-            p.white_to_move = other == 0;
-            FrameBoard b;
-            set_board(e, p, b);
-            const unsigned plies =
-                unsigned(std::max(int(level), g.outside_loss(b, mine.absent) - 1)) + 1;
-            if (plies == level + 1) {
-              entry.store(Raw(DistancePlies + plies), std::memory_order_relaxed);
-              mine.next.push_back(std::uint32_t(j));
-            } else {
-              mine.later.emplace_back(plies, std::uint32_t(j));
-            }
+            take_move(j, mine);
           }
         }
       };
@@ -343,6 +458,18 @@ Outcome generate_as(const Ending& e, const Known& known, int threads, Values& ou
         std::vector<std::thread> pool;
         for (int part = 0; part < parts; ++part) pool.emplace_back(run, part);
         for (auto& t : pool) t.join();
+      }
+      // Double pushes whose en-passant captures win now, unless the
+      // position the push makes was won sooner.
+      if (level < g.passing[other].size()) {
+        const std::vector<Raw>& made = entries<Raw>(out.side[side]);
+        for (const auto& [j, x] : g.passing[other][level]) {
+          const unsigned raw = made[x];
+          const bool sooner =
+              raw >= DistancePlies && (raw - DistancePlies) % 2 == 1 && raw - DistancePlies < level;
+          if (!sooner && state[j] == DistanceDraw) take_move(j, shares[0]);
+        }
+        std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(g.passing[other][level]);
       }
       for (Share& share : shares) {
         next[other].insert(next[other].end(), share.next.begin(), share.next.end());
@@ -387,7 +514,8 @@ bool generate(const Ending& e, const Known& known, int threads, Values& out, Gen
     out = Values{};  // the byte values go before the wider ones are made
     made = generate_as<std::uint16_t>(e, known, threads, out, stats, error, MaxWidePlies);
   }
-  if (made == Outcome::TooLong) error = std::string(e.name) + ": a mate longer than the format holds";
+  if (made == Outcome::TooLong)
+    error = std::string(e.name) + ": a mate longer than the format holds";
   return made == Outcome::Made;
 }
 

@@ -13,14 +13,14 @@ namespace {
 
 using namespace tesso;
 
-int usage() {
-  std::fprintf(stderr,
+int usage(FILE* to = stderr, int status = 2) {
+  std::fprintf(to,
                "usage: tessogen [--threads N] [--men 3|4|5] DIR [ENDING ...]\n"
                "       tessogen [--threads N] --verify DIR [ENDING ...]\n"
                "Without endings: every ending of 3 to 4 men (or --men) is made, every table in\n"
                "DIR is verified; endings whose tables DIR holds already are kept. An ending named\n"
                "is made again, with whatever it leads to that DIR lacks.\n");
-  return 2;
+  return status;
 }
 
 }  // namespace
@@ -33,7 +33,9 @@ int main(int argc, char** argv) {
   std::vector<Ending> endings;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--verify") {
+    if (a == "--help" || a == "-h") {
+      return usage(stdout, 0);
+    } else if (a == "--verify") {
       verify = true;
     } else if (a == "--men" && i + 1 < argc) {
       men = std::atoi(argv[++i]);

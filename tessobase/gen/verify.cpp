@@ -157,6 +157,53 @@ struct Checker {
     return true;
   }
 
+  // Raw distance, for its side to move, of the position on the board when
+  // it has an en-passant square: the best of its stored value (taken when it
+  // has a move besides the captures) and what each en-passant capture gives.
+  // False when a capture leads to a position without a value.
+  bool passant_value(unsigned& raw) {
+    using namespace vornath;
+    Move list[MoveListSize];
+    const bool white = pos.white_to_move;
+    const bool in_check = white ? pos.cur->white_checkers : pos.cur->black_checkers;
+    const Move* end = in_check ? gen_evasions(pos, list, ~0ULL)
+                               : gen_ordinary(pos, gen_captures(pos, list, ~0ULL));
+    int others = 0, best = -1;  // best: the side to move's plies, draw as -2
+    bool captures = false, known = true;
+    auto better = [](int a, int b) {  // is a better than b for the side to move?
+      auto rank = [](int p) { return p == -2 ? 0 : p % 2 ? 1000 - p : -1000 + p; };
+      return b == -1 || rank(a) > rank(b);
+    };
+    for (const Move* m = list; m < end; ++m) {
+      const bool passant = move_kind(*m) == KindEnPassant;
+      make(pos, *m);
+      const bool bad = white ? king_attacked<true>(pos) : king_attacked<false>(pos);
+      unsigned c = 0;
+      const bool found = bad || !passant || child_value(c);
+      unmake(pos, *m);
+      if (bad) continue;
+      if (!passant) {
+        ++others;
+        continue;
+      }
+      captures = true;
+      if (!found || c == DistanceNone) {
+        known = false;
+        continue;
+      }
+      const int plies = c == DistanceDraw ? -2 : int(c - DistancePlies) + 1;
+      if (better(plies, best)) best = plies;
+    }
+    if (!captures) return true;
+    if (!known) return false;
+    if (others) {
+      const int stored = raw == DistanceDraw ? -2 : int(raw - DistancePlies);
+      if (better(stored, best)) best = stored;
+    }
+    raw = best == -2 ? DistanceDraw : unsigned(best) + DistancePlies;
+    return true;
+  }
+
   void check(int side, std::uint64_t i) {
     const unsigned d = own.distance[side][i], w = own.wdl[side][i];
     const unsigned expected_wdl = d == DistanceNone         ? WdlNone
@@ -243,7 +290,8 @@ struct Checker {
           for (int k = 0; k < e.count; ++k)
             if (q.square[k] == from) q.square[k] = to;
         c = own.distance[1 - side][index_of(e, q)];
-        found = true;
+        // a double push may leave the opponent an en-passant capture
+        found = !pos.cur->ep_square || c == DistanceNone || passant_value(c);
       } else if (!bad) {
         found = child_value(c);
       }

@@ -5,7 +5,8 @@
 //
 // Kings alone are a draw without any table. A record with a fused pawn pair
 // has no table, so the engine unfuses it and asks again. A record with an
-// en-passant square is not answered: the tables assume no such capture.
+// en-passant square is answered from our own tables: the best of its stored
+// value and its en-passant captures (passant.h); Gaviota is not asked.
 // The wdl score writes 1 into byte 14 (one probe's work). Its weak mode is
 // answered only while SetWeakProbeLoading allows it and the loader is not
 // suspended; definite and lookup probes are always answered.
@@ -26,6 +27,7 @@
 #include "gaviota.h"
 #include "men.h"
 #include "own_tables.h"
+#include "passant.h"
 #include "say.h"
 
 using namespace tesso;
@@ -62,7 +64,13 @@ bool is_directory(const char* dir) {
 
 bool kings_alone(const Men& men) { return men.count == 0; }
 
-bool answerable(ProbeRecord* r, Men& men) { return r && read_record(*r, men) == RecordRead::Men; }
+// A record the tables may answer; `ep` is its en-passant square, or -1.
+bool answerable(ProbeRecord* r, Men& men, int& ep) {
+  if (!r) return false;
+  const RecordRead read = read_record(*r, men);
+  ep = read == RecordRead::Passant ? r->ep_square : -1;
+  return read == RecordRead::Men || read == RecordRead::Passant;
+}
 
 std::size_t megabytes(int mb) { return std::size_t(mb) << 20; }
 
@@ -95,20 +103,23 @@ extern "C" {
 
 int HAS_WdlBase(ProbeRecord* r) {
   Men men;
-  if (!answerable(r, men)) return 0;
+  int ep;
+  if (!answerable(r, men, ep)) return 0;
   return kings_alone(men) || own_has(TableKind::Wdl, men);
 }
 
 int HAS_OmniBase(ProbeRecord* r) {
   Men men;
-  if (!answerable(r, men)) return 0;
-  return kings_alone(men) || own_has(TableKind::Distance, men) || gaviota_has(men);
+  int ep;
+  if (!answerable(r, men, ep)) return 0;
+  return kings_alone(men) || own_has(TableKind::Distance, men) || (ep < 0 && gaviota_has(men));
 }
 
 unsigned char TessoWdlLibScore(ProbeRecord* r, int* result, int mode) {
   add(Count.wdl_probes);
   Men men;
-  if (!answerable(r, men) || !result) return 0;
+  int ep;
+  if (!answerable(r, men, ep) || !result) return 0;
   r->nodes = 1;
   int wdl = 0;
   if (!kings_alone(men)) {
@@ -118,7 +129,11 @@ unsigned char TessoWdlLibScore(ProbeRecord* r, int* result, int mode) {
       add(Count.wdl_weak_refused);
       return 0;
     }
-    if (!own_probe_wdl(men, wdl)) return 0;
+    Score score{};
+    if (ep >= 0 ? !passant_score(TableKind::Wdl, men, ep, score)
+                : !own_probe(TableKind::Wdl, men, score))
+      return 0;
+    wdl = score.wdl;
   }
   *result = wdl;
   add(Count.wdl_answers);
@@ -128,9 +143,14 @@ unsigned char TessoWdlLibScore(ProbeRecord* r, int* result, int mode) {
 unsigned char TessoOmniLibScore(ProbeRecord* r, int* result, int) {
   add(Count.omni_probes);
   Men men;
-  if (!answerable(r, men) || !result) return 0;
+  int ep;
+  if (!answerable(r, men, ep) || !result) return 0;
   int code = vornath::OmniDraw;
-  if (!kings_alone(men) && !own_probe_distance(men, code)) {
+  if (ep >= 0) {
+    Score score;
+    if (!passant_score(TableKind::Distance, men, ep, score)) return 0;
+    code = omni_code(score);
+  } else if (!kings_alone(men) && !own_probe_distance(men, code)) {
     if (!gaviota_probe(men, code)) return 0;
     add(Count.gaviota_answers);
   }

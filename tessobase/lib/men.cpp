@@ -84,11 +84,10 @@ RecordRead read_record(const vornath::ProbeRecord& r, Men& men) {
   if (r.any_pawn != (pawn ? 1 : 0)) return RecordRead::Invalid;
   if (fused) return RecordRead::Fused;
   if (men.count > MaxMen) return RecordRead::TooMany;
-  if (r.ep_square) return RecordRead::Passant;
   men.white_king = r.white_king;
   men.black_king = r.black_king;
   men.white_to_move = r.white_to_move == 1;
-  return RecordRead::Men;
+  return r.ep_square ? RecordRead::Passant : RecordRead::Men;
 }
 
 void ending_name(const Men& men, char* out, bool white_first) {

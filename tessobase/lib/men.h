@@ -9,13 +9,13 @@ namespace tesso {
 enum class RecordRead {
   Men,      // a position the tables may answer
   Fused,    // lists a fused pawn pair: no table, so the engine unfuses it
-  Passant,  // an en-passant capture is possible: the tables do not know it
+  Passant,  // with an en-passant square: worked out from the tables (passant.h)
   TooMany,  // more men than any table holds
   Invalid,  // not a position: bad codes, squares or counts
 };
 
 // Fills `men` (the listed men in record order, bishops with the folded code)
-// when the answer is RecordRead::Men.
+// when the answer is RecordRead::Men or RecordRead::Passant.
 RecordRead read_record(const vornath::ProbeRecord& record, Men& men);
 
 // Ending name, one side's men then the other's, each side strongest first

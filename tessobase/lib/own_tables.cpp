@@ -150,14 +150,14 @@ const Loaded* find(TableKind kind, const Men& men, Placement& p) {
   return at != set->tables.end() && (*at)->key == key ? *at : nullptr;
 }
 
-bool probe_score(TableKind kind, const Men& men, Score& score) {
+}  // namespace
+
+bool own_probe(TableKind kind, const Men& men, Score& score) {
   Placement p;
   const Loaded* l = find(kind, men, p);
   BlockCache* cache = shelf(kind).cache.load(std::memory_order_acquire);
   return l && cache && probe(l->table, p.index, *cache, score);
 }
-
-}  // namespace
 
 int own_load_directory(TableKind kind, const char* dir_text) {
   Shelf& s = shelf(kind);
@@ -242,24 +242,21 @@ bool own_set_cache(TableKind kind, std::size_t bytes) {
   return true;
 }
 
+int omni_code(const Score& score) {
+  return score.wdl > 0    ? vornath::OmniWin
+         : score.wdl == 0 ? vornath::OmniDraw
+                          : std::min(255, vornath::OmniMated + score.moves);
+}
+
 bool own_has(TableKind kind, const Men& men) {
   Placement p;
   return find(kind, men, p) != nullptr;
 }
 
-bool own_probe_wdl(const Men& men, int& wdl) {
-  Score score;
-  if (!probe_score(TableKind::Wdl, men, score)) return false;
-  wdl = score.wdl;
-  return true;
-}
-
 bool own_probe_distance(const Men& men, int& code) {
   Score score;
-  if (!probe_score(TableKind::Distance, men, score)) return false;
-  code = score.wdl > 0    ? vornath::OmniWin
-         : score.wdl == 0 ? vornath::OmniDraw
-                          : std::min(255, vornath::OmniMated + score.moves);
+  if (!own_probe(TableKind::Distance, men, score)) return false;
+  code = omni_code(score);
   return true;
 }
 

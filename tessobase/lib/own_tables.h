@@ -32,8 +32,10 @@ int own_rescan(TableKind kind);
 bool own_set_cache(TableKind kind, std::size_t bytes);
 
 bool own_has(TableKind kind, const Men& men);
-// The side to move's wdl: -1, 0, 1.
-bool own_probe_wdl(const Men& men, int& wdl);
+// The side to move's value from a table of that kind (no moves from a wdl table).
+bool own_probe(TableKind kind, const Men& men, Score& score);
+// Omni code of a value: 1 win, 2 draw, 3 + moves until mate for a loss.
+int omni_code(const Score& score);
 // Omni code: 1 win, 2 draw, 3 + moves until mate for a loss.
 bool own_probe_distance(const Men& men, int& code);
 

@@ -1,14 +1,16 @@
+#include "gen/generate.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "core/format.h"
 #include "core/table.h"
 #include "core/writer.h"
 #include "gen/driver.h"
-#include "gen/generate.h"
 #include "gen/verify.h"
 #include "tessobase/tables_fixture.h"
 
@@ -82,6 +84,31 @@ TEST(TessoGenerate, MatesTooLongForAByteAreMadeWithTwo) {
   EXPECT_EQ(narrow_stats.longest[0], 16u);
   EXPECT_TRUE(gen::verify_ending(dir, e, 3));
   fs::remove_all(dir);
+}
+
+// The budget comes from MemAvailable, which /proc/meminfo gives after
+// MemTotal and MemFree (memory moves a little between the two reads).
+TEST(TessoGenerate, MemoryBudgetIsWhatTheSystemHasAvailable) {
+  std::ifstream in("/proc/meminfo");
+  std::string key, unit;
+  std::uint64_t kb = 0, available = 0;
+  while (in >> key >> kb >> unit)
+    if (key == "MemAvailable:") available = kb * 1024;
+  ASSERT_GT(available, 0u);
+  const double ratio = double(gen::available_memory()) / double(available);
+  EXPECT_GT(ratio, 0.9);
+  EXPECT_LT(ratio, 1.1);
+}
+
+TEST(TessoGenerate, HelpPrintsTheUsage) {
+  FILE* out = popen(TESSOGEN_BINARY " --help 2>/dev/null", "r");
+  ASSERT_NE(out, nullptr);
+  std::string text;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, out)) text += buffer;
+  const int status = pclose(out);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(text.rfind("usage: tessogen", 0), 0u) << text;
 }
 
 // The verifier over the 3-man set and two 4-man tables, one test each so

@@ -79,7 +79,11 @@ TEST(TessoLibExports, RecordsAreCheckedBeforeAnyTable) {
       {"pawn flag wrong", [](ProbeRecord& r) { r.any_pawn = 0; }},
       {"five men listed", [](ProbeRecord& r) { r.count = 5; }},
       {"side byte not 0 or 1", [](ProbeRecord& r) { r.white_to_move = 2; }},
-      {"en passant possible", [](ProbeRecord& r) { r.ep_square = 20; }},
+      // with the square behind a pawn that came two squares, these men are
+      // answered from our own tables only, and Gaviota's are registered
+      {"en-passant square",
+       [](ProbeRecord& r) { r.square[0] = 28, r.white_to_move = 0, r.ep_square = 20; }},
+      {"en-passant square behind no pawn", [](ProbeRecord& r) { r.ep_square = 44; }},
       {"fused pawn pair", [](ProbeRecord& r) { r.code[0] = FusedPawnCode; }},
   };
   for (const auto& c : cases) {
