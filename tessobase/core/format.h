@@ -8,9 +8,10 @@
 // Raw entries: wdl 2 bits, four to a byte (0 no position, 1 loss, 2 draw,
 // 3 win); distance 8 bits (0 no position, 1 draw, 2 + plies to mate: odd
 // plies win for the side to move, even plies lose), or 16 bits little-endian
-// in an ending whose longest mate does not fit in 8 (KPPKP). A 16-bit table
-// has half as many entries per block, so no block is longer than BlockEntries
-// bytes.
+// in an ending whose longest mate does not fit in 8 (KPPKP). Blocks are
+// written WriteBlockBytes long unpacked, whatever the entry size; a reader
+// takes any block of at most BlockEntries bytes (tables written before with
+// 65536-entry blocks among them).
 #pragma once
 
 #include <cstddef>
@@ -20,7 +21,8 @@ namespace tesso {
 
 inline constexpr char Magic[8] = {'T', 'E', 'S', 'S', 'O', 'T', 'B', '\n'};
 constexpr std::uint32_t FormatVersion = 1;
-constexpr std::uint32_t BlockEntries = 1 << 16;  // entries per block, both kinds
+constexpr std::uint32_t BlockEntries = 1 << 16;  // most bytes of a block, unpacked
+constexpr std::uint32_t WriteBlockBytes = 8192;  // a cache miss unpacks one block
 
 struct FileHeader {
   char magic[8];

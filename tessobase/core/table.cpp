@@ -162,32 +162,49 @@ void close_table(Table& t) {
   t = Table{};
 }
 
+// A slot holds SpanBytes of one table's unpacked entries: one block, or a
+// run of smaller blocks that are unpacked one at a time as probes need them
+// (`loaded`, a bit per block). Slots form sets of CacheWays under one lock;
+// a miss takes the set's least recently used slot, so a few tables probed
+// at once do not keep evicting each other as they would in one slot each.
+constexpr std::size_t SpanBytes = BlockEntries;
+constexpr int CacheWays = 4;
+
 struct CacheSlot {
-  std::mutex lock;
   std::uint64_t table = 0;  // 0: empty
-  std::uint32_t block = 0;
+  std::uint32_t span = 0;
+  std::uint32_t used = 0;    // set's clock at the last probe
+  std::uint64_t loaded = 0;  // blocks of the span unpacked
   std::uint8_t* data = nullptr;
 };
 
+struct CacheSet {
+  std::mutex lock;
+  std::uint32_t clock = 0;
+  CacheSlot way[CacheWays];
+};
+
 struct BlockCache {
-  std::vector<CacheSlot> slots;
+  std::vector<CacheSet> sets;
   std::vector<std::uint8_t> memory;
   std::atomic<std::uint64_t> hits{0}, misses{0};
-  explicit BlockCache(std::size_t n) : slots(n), memory(n * std::size_t(BlockEntries)) {
-    for (std::size_t i = 0; i < n; ++i) slots[i].data = memory.data() + i * BlockEntries;
+  explicit BlockCache(std::size_t n)
+      : sets(std::max<std::size_t>(1, n / CacheWays)), memory(sets.size() * CacheWays * SpanBytes) {
+    for (std::size_t i = 0; i < sets.size(); ++i)
+      for (int w = 0; w < CacheWays; ++w)
+        sets[i].way[w].data = memory.data() + (i * CacheWays + std::size_t(w)) * SpanBytes;
   }
 };
 
-BlockCache* create_block_cache(std::size_t bytes) {
-  return new BlockCache(std::max<std::size_t>(1, bytes / BlockEntries));
-}
+BlockCache* create_block_cache(std::size_t bytes) { return new BlockCache(bytes / SpanBytes); }
 
 void destroy_block_cache(BlockCache* cache) { delete cache; }
 
 void forget_table(BlockCache& cache, const Table& t) {
-  for (CacheSlot& s : cache.slots) {
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (s.table == t.id) s.table = 0;
+  for (CacheSet& set : cache.sets) {
+    std::lock_guard<std::mutex> guard(set.lock);
+    for (CacheSlot& s : set.way)
+      if (s.table == t.id) s.table = 0;
   }
 }
 
@@ -199,20 +216,40 @@ bool read_raw(const Table& t, std::uint64_t index, BlockCache& cache, unsigned& 
   if (t.fd < 0 || index >= t.ending.size) return false;
   const auto block = std::uint32_t(index / t.block_entries);
   const auto within = std::uint32_t(index % t.block_entries);
-  const std::uint64_t mix = (t.id * 0x9E3779B97F4A7C15ULL) ^ (block * 0xC2B2AE3D27D4EB4FULL);
-  CacheSlot& s = cache.slots[(mix >> 17) % cache.slots.size()];
-  std::lock_guard<std::mutex> guard(s.lock);
-  if (s.table != t.id || s.block != block) {
+  // blocks that tile a span share its slot; any other size takes one each
+  const std::size_t bytes = block_bytes(t);
+  const std::uint32_t per_span =
+      SpanBytes % bytes == 0 ? std::uint32_t(std::min<std::size_t>(64, SpanBytes / bytes)) : 1;
+  const std::uint32_t span = block / per_span, part = block % per_span;
+  const std::uint64_t mix = (t.id * 0x9E3779B97F4A7C15ULL) ^ (span * 0xC2B2AE3D27D4EB4FULL);
+  CacheSet& set = cache.sets[(mix >> 17) % cache.sets.size()];
+  std::lock_guard<std::mutex> guard(set.lock);
+  CacheSlot* s = nullptr;
+  for (CacheSlot& w : set.way)
+    if (w.table == t.id && w.span == span) s = &w;
+  if (!s) {
+    s = &set.way[0];
+    for (CacheSlot& w : set.way)
+      if (w.table == 0 || std::uint32_t(set.clock - w.used) > std::uint32_t(set.clock - s->used))
+        s = &w;
+    s->table = t.id;
+    s->span = span;
+    s->loaded = 0;
+  }
+  s->used = ++set.clock;
+  std::uint8_t* data = s->data + std::size_t(part) * bytes;
+  if (!(s->loaded >> part & 1)) {
     cache.misses.fetch_add(1, std::memory_order_relaxed);
-    s.table = 0;
     ThreadScratch& local = scratch();
-    if (!load_block(t, block, s.data, local.staging, local.context)) return false;
-    s.table = t.id;
-    s.block = block;
+    if (!load_block(t, block, data, local.staging, local.context)) {
+      s->table = 0;
+      return false;
+    }
+    s->loaded |= std::uint64_t(1) << part;
   } else {
     cache.hits.fetch_add(1, std::memory_order_relaxed);
   }
-  raw = entry_in(t, s.data, within);
+  raw = entry_in(t, data, within);
   return true;
 }
 

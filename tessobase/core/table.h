@@ -7,11 +7,11 @@
 // entries are read by decompressing the one fixed-size block that holds them.
 //
 // Threads: an open Table is read-only and may be shared by any number of
-// threads. A BlockCache is shared too: every slot has its own lock, so
-// concurrent probes of different blocks do not wait on each other, and a
-// probe holds a slot's lock only while it copies one entry out or fills the
-// slot. A thread's first miss makes its decompression context; after that
-// probing allocates nothing.
+// threads. A BlockCache is shared too: its slots come in sets of four under
+// one lock, so concurrent probes of blocks in different sets do not wait on
+// each other, and a probe holds a set's lock only while it copies one entry
+// out or unpacks one block. A thread's first miss makes its decompression
+// context; after that probing allocates nothing.
 #pragma once
 
 #include <cstdint>
@@ -60,7 +60,8 @@ void close_table(Table& t);
 
 // Cache of decompressed blocks, shared by all threads and all tables.
 struct BlockCache;
-// `bytes` is the memory for the decompressed blocks (at least one slot is kept).
+// `bytes` is the memory for the decompressed blocks, in 64 KB slots (at least
+// one set of four is kept).
 BlockCache* create_block_cache(std::size_t bytes);
 void destroy_block_cache(BlockCache* cache);
 // Drops every cached block of the table (call before closing a table others may still probe

@@ -15,7 +15,8 @@ namespace {
 
 template <class Raw>
 bool write_entries(const std::string& path, const Ending& e, int side, TableKind kind,
-                   const std::vector<Raw>& raw, std::uint32_t longest, std::string& error) {
+                   const std::vector<Raw>& raw, std::uint32_t longest, std::string& error,
+                   std::uint32_t block_bytes) {
   if (raw.size() != e.size) {
     error = path + ": entry count does not fit the ending";
     return false;
@@ -25,7 +26,9 @@ bool write_entries(const std::string& path, const Ending& e, int side, TableKind
     return false;
   }
   const int bits = kind == TableKind::Wdl ? 2 : 8 * int(sizeof(Raw));
-  const std::uint32_t per_block = bits == 16 ? BlockEntries / 2 : BlockEntries;
+  // A probe that misses the cache unpacks one block: small blocks keep that
+  // cheap (the files grow by about 1% for distances, 8% for wdl).
+  const std::uint32_t per_block = block_bytes * 8 / std::uint32_t(bits);
   FileHeader h{};
   std::memcpy(h.magic, Magic, sizeof Magic);
   h.version = FormatVersion;
@@ -40,7 +43,7 @@ bool write_entries(const std::string& path, const Ending& e, int side, TableKind
 
   const std::size_t index_bytes = 8 * (std::size_t(h.block_count) + 1);
   std::vector<char> file(sizeof h + index_bytes);
-  file.reserve(file.size() + std::size_t(h.block_count) * ZSTD_compressBound(BlockEntries));
+  file.reserve(file.size() + std::size_t(h.block_count) * ZSTD_compressBound(block_bytes));
   std::vector<std::uint64_t> offsets(h.block_count + 1);
   std::vector<std::uint8_t> packed;
   ZSTD_CCtx* context = ZSTD_createCCtx();
@@ -98,14 +101,17 @@ bool write_entries(const std::string& path, const Ending& e, int side, TableKind
 }  // namespace
 
 bool write_table(const std::string& path, const Ending& e, int side, TableKind kind,
-                 const std::vector<std::uint8_t>& raw, std::uint32_t longest, std::string& error) {
-  return write_entries(path, e, side, kind, raw, longest, error);
+                 const std::vector<std::uint8_t>& raw, std::uint32_t longest, std::string& error,
+                 std::uint32_t block_bytes) {
+  return write_entries(path, e, side, kind, raw, longest, error, block_bytes);
 }
 
 bool write_table(const std::string& path, const Ending& e, int side, TableKind kind,
-                 const RawValues& raw, std::uint32_t longest, std::string& error) {
-  return raw.wide.empty() ? write_entries(path, e, side, kind, raw.narrow, longest, error)
-                          : write_entries(path, e, side, kind, raw.wide, longest, error);
+                 const RawValues& raw, std::uint32_t longest, std::string& error,
+                 std::uint32_t block_bytes) {
+  return raw.wide.empty()
+             ? write_entries(path, e, side, kind, raw.narrow, longest, error, block_bytes)
+             : write_entries(path, e, side, kind, raw.wide, longest, error, block_bytes);
 }
 
 }  // namespace tesso

@@ -90,6 +90,43 @@ TEST_F(TessoTable, EntriesReadBackThroughASharedCache) {
   }
 }
 
+// Blocks of every size a file may have share the cache's slots: a table
+// of 65536-entry blocks (as tables were first written) and the same entries
+// in the blocks written now, in 1 KB blocks and in 24 KB ones (which do not
+// tile a slot), read back entry for entry through one small cache from
+// several threads, each table evicting the others' blocks.
+TEST_F(TessoTable, BlocksOfAnySizeShareTheCache) {
+  const std::uint32_t sizes[] = {BlockEntries, WriteBlockBytes, 1024, 24576};
+  std::vector<Table> tables;
+  for (std::uint32_t bytes : sizes) {
+    const std::string p =
+        dir + "/" + std::to_string(bytes) + "_" + table_file_name(e.name, 0, TableKind::Distance);
+    std::string error;
+    ASSERT_TRUE(write_table(p, e, 0, TableKind::Distance, distance, 28, error, bytes)) << error;
+    Table t;
+    ASSERT_TRUE(open_table(p, t, error)) << error;
+    EXPECT_EQ(t.block_entries, bytes);
+    tables.push_back(t);
+  }
+  BlockCache* cache = create_block_cache(4 * BlockEntries);
+  std::atomic<std::uint64_t> wrong{0};
+  std::vector<std::thread> threads;
+  for (int n = 0; n < 4; ++n)
+    threads.emplace_back([&, n] {
+      for (std::uint64_t i = std::uint64_t(n); i < e.size; i += 5)
+        for (const Table& t : tables) {
+          unsigned raw = 999;
+          if (!read_raw(t, (i * 7919) % e.size, *cache, raw) ||
+              raw != distance[(i * 7919) % e.size])
+            ++wrong;
+        }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0u);
+  destroy_block_cache(cache);
+  for (Table& t : tables) close_table(t);
+}
+
 // A distance table of two-byte entries (a mate longer than a byte holds)
 // reads back entry for entry, by probe and whole, across its smaller blocks.
 TEST_F(TessoTable, WideDistanceEntriesReadBack) {
@@ -103,7 +140,7 @@ TEST_F(TessoTable, WideDistanceEntriesReadBack) {
   Table t;
   ASSERT_TRUE(open_table(wide_path, t, error)) << error;
   EXPECT_EQ(t.entry_bits, 16);
-  EXPECT_EQ(t.block_entries, BlockEntries / 2);
+  EXPECT_EQ(t.block_entries, WriteBlockBytes / 2);
   BlockCache* cache = create_block_cache(2 * BlockEntries);
   std::uint64_t wrong = 0;
   for (std::uint64_t i = 0; i < e.size; ++i) {
