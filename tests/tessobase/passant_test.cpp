@@ -24,7 +24,7 @@ using namespace tesso::testing;
 
 // KPKP and what it leads to, shared by the tests here.
 const std::string& kpkp_tables() {
-  static const std::string dir = generated_tables({"KPKP"}, "passant");
+  static const std::string dir = generated_tables({"KPKP"}, "passant", 4);
   return dir;
 }
 
@@ -33,8 +33,6 @@ struct Case {
   int wdl;    // for the side to move
   int moves;  // Stockfish's mate in n (win) or mated in n (loss); 0 for a draw
 };
-
-std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.fen; }
 
 // Lines "FEN; draw" or "FEN; mate N" (negative: the side to move is mated), then the depth.
 std::vector<Case> fixture() {
@@ -93,32 +91,28 @@ TEST(TessoPassant, FixtureHasBothKinds) {
   EXPECT_LT(with_square, int(cases.size()));
 }
 
-class TessoPassantCase : public ::testing::TestWithParam<Case> {};
-
 // Positions without an en-passant square against the table itself (moves to
 // mate included); with one, through the library's wdl and distance probes.
-TEST_P(TessoPassantCase, AgreesWithStockfish) {
-  const Case& c = GetParam();
+// One test for the whole fixture: each would wait for the same tables.
+TEST(TessoPassant, AgreesWithStockfish) {
   const std::string& dir = kpkp_tables();
-  if (record_of(c.fen).ep_square == 0) {
-    const Score s = stored(dir, c.fen);
-    EXPECT_EQ(s.wdl, c.wdl);
-    EXPECT_EQ(s.moves, c.moves);
-    return;
-  }
   Lib& l = fresh_lib();
   ASSERT_GT(l.load_wdl(dir.c_str()), 0);
   ASSERT_GT(l.register_omni(dir.c_str()), 0);
-  const Answer wdl = wdl_of(c.fen), omni = omni_of(c.fen);
-  ASSERT_TRUE(wdl.ok && omni.ok);
-  EXPECT_EQ(wdl.value, c.wdl);
-  EXPECT_EQ(omni.value, c.wdl > 0 ? OmniWin : c.wdl == 0 ? OmniDraw : OmniMated + c.moves);
+  for (const Case& c : fixture()) {
+    SCOPED_TRACE(c.fen);
+    if (record_of(c.fen).ep_square == 0) {
+      const Score s = stored(dir, c.fen);
+      EXPECT_EQ(s.wdl, c.wdl);
+      EXPECT_EQ(s.moves, c.moves);
+      continue;
+    }
+    const Answer wdl = wdl_of(c.fen), omni = omni_of(c.fen);
+    ASSERT_TRUE(wdl.ok && omni.ok);
+    EXPECT_EQ(wdl.value, c.wdl);
+    EXPECT_EQ(omni.value, c.wdl > 0 ? OmniWin : c.wdl == 0 ? OmniDraw : OmniMated + c.moves);
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(Fixture, TessoPassantCase, ::testing::ValuesIn(fixture()),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           return "Position" + std::to_string(info.index);
-                         });
 
 TEST(TessoPassant, KpkpVerifies) {
   Ending e;

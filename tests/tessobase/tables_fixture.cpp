@@ -27,7 +27,8 @@ std::string binary_stamp() {
 
 }  // namespace
 
-std::string generated_tables(const std::vector<std::string>& endings, const std::string& folder) {
+std::string generated_tables(const std::vector<std::string>& endings, const std::string& folder,
+                             int threads) {
   namespace fs = std::filesystem;
   const std::string dir = std::string(TESSO_TEST_TABLES) + "/" + folder;
   fs::create_directories(dir);
@@ -48,7 +49,7 @@ std::string generated_tables(const std::vector<std::string>& endings, const std:
     if (!fs::exists(dir + "/" + table_file_name(e.name, 1, TableKind::Distance)))
       missing.push_back(e);
   }
-  const int status = missing.empty() ? 0 : gen::run_generation(dir, missing, 2, false);
+  const int status = missing.empty() ? 0 : gen::run_generation(dir, missing, threads, false);
   flock(lock, LOCK_UN);
   close(lock);
   if (status != 0) throw std::runtime_error("table generation failed in " + dir);

@@ -9,10 +9,10 @@
 namespace tesso::testing {
 
 // The folder, holding at least the tables of `endings` and of every ending
-// they lead to. Tests that need many tables use a folder of their own, so
-// that the others need not wait for them.
+// they lead to, made by `threads` workers. Tests that need many tables use a
+// folder of their own, so that the others need not wait for them.
 std::string generated_tables(const std::vector<std::string>& endings,
-                             const std::string& folder = "shared");
+                             const std::string& folder = "shared", int threads = 2);
 
 // The five 3-man endings.
 inline const std::vector<std::string> ThreeMen = {"KQK", "KRK", "KBK", "KNK", "KPK"};
