@@ -69,13 +69,14 @@ test: windows
 
 # The thread tests (the pool, searches on 4 and 8 threads, the engine on 8
 # threads over pipes), the protocol tests (searches started, stopped, pondered,
-# quit during a search and a benchmark) and the tablebase library's
-# concurrent probes on a thread-sanitizer build. The
+# quit during a search and a benchmark), the tablebase library's concurrent
+# probes and a four-thread search on a library that is then rebound, on a
+# thread-sanitizer build. The
 # engines the protocol tests start leave their reports in build-tsan/reports;
 # any report there fails the target.
 # (Resident memory is no figure under the sanitizer's shadow memory, nor is the
 # speed of many threads on few cores under its instrumented atomics.)
-TSAN_TESTS = ^(Smp[A-Za-z/]*|PlatformLock|PlatformWait|Supervision|PlayProtocol|CommandLoop|TessoLibConcurrency)\.
+TSAN_TESTS = ^((Smp[A-Za-z/]*|PlatformLock|PlatformWait|Supervision|PlayProtocol|CommandLoop|TessoLibConcurrency)\.|TablebaseProtocol\.ARebindStartsWithNothingLoaded$$)
 TSAN_SKIP = ResidentMemory|TwiceAsManyThreadsAsCoresKeepTheirSpeed
 test-tsan:
 	./scripts/need-packages.sh $(TEST_PACKAGES)

@@ -208,7 +208,9 @@ int parse_ep(const Position& pos, Word field) {
   return 0;
 }
 
-// The fifty-move field: optional sign and digits, truncated to a byte.
+// The fifty-move field: optional sign and digits, held in a byte. A negative
+// count reads as 0 and a count past a byte as 255, so that neither wraps to a
+// count on the wrong side of the fifty-move limit.
 u8 parse_counter(Word field) {
   int i = 0;
   while (i < field.n && is_blank(field.p[i])) i++;
@@ -216,8 +218,8 @@ u8 parse_counter(Word field) {
   if (i < field.n && (field.p[i] == '-' || field.p[i] == '+')) negative = field.p[i++] == '-';
   unsigned value = 0;
   for (; i < field.n && field.p[i] >= '0' && field.p[i] <= '9'; i++)
-    value = value * 10 + unsigned(field.p[i] - '0');
-  return u8(negative ? 0u - value : value);
+    value = std::min(value * 10 + unsigned(field.p[i] - '0'), 255u);
+  return u8(negative ? 0u : value);
 }
 
 // A number below 1 or missing reads as 1; a huge one is cut, not wrapped.

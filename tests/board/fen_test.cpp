@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "board/board_support.h"
 #include "board/make.h"
@@ -156,13 +157,15 @@ TEST(Fen, PositionCommandEdgeCases) {
   // anything after the last square of the board text is ignored
   EXPECT_EQ(run(*b, "fen 4k3/8/8/8/8/8/8/4K3xyz w - - 0 1"), "");
   EXPECT_TRUE(PositionValid);
-  // counters: sign and truncation to a byte
-  run(*b, "fen 4k3/8/8/8/8/8/8/4K3 w - - 37 1");
-  EXPECT_EQ(pos.cur->reversible, 37);
-  run(*b, "fen 4k3/8/8/8/8/8/8/4K3 w - - -5 1");
-  EXPECT_EQ(pos.cur->reversible, 251);
-  run(*b, "fen 4k3/8/8/8/8/8/8/4K3 w - - 300 1");
-  EXPECT_EQ(pos.cur->reversible, 300 % 256);
+  // counters: a sign, and a byte that saturates instead of wrapping round
+  // to the other side of the fifty-move limit
+  const std::pair<const char*, int> counters[] = {{"37", 37},         {"+37", 37},  {"-1", 0},
+                                                  {"-5", 0},          {"255", 255}, {"300", 255},
+                                                  {"2147483648", 255}};
+  for (const auto& [text, want] : counters) {
+    run(*b, std::string("fen 4k3/8/8/8/8/8/8/4K3 w - - ") + text + " 1");
+    EXPECT_EQ(pos.cur->reversible, want) << text;
+  }
   // a fifth character that is no promotion letter adds nothing, nor does a sixth
   EXPECT_EQ(run(*b, "startpos moves e2e4x e7e5qq"), "");
   EXPECT_EQ(pos.board[E5], BP);

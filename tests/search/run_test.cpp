@@ -151,8 +151,12 @@ void check_against_stockfish(Judge& judge, const std::string& fen) {
   const int best = judge.score(fen), chosen = judge.score(fen, move_text(m));
   EXPECT_LE(best - chosen, BlunderMargin)
       << fen << ": " << move_text(m) << " scores " << chosen << " by Stockfish, its best " << best;
-  if (best >= ClearEdge) EXPECT_GT(v, 0) << fen << ": Stockfish " << best << ", ours " << v;
-  if (best <= -ClearEdge) EXPECT_LT(v, 0) << fen << ": Stockfish " << best << ", ours " << v;
+  if (best >= ClearEdge) {
+    EXPECT_GT(v, 0) << fen << ": Stockfish " << best << ", ours " << v;
+  }
+  if (best <= -ClearEdge) {
+    EXPECT_LT(v, 0) << fen << ": Stockfish " << best << ", ours " << v;
+  }
 }
 
 TEST(SearchRun, BenchmarkPositionsGiveSoundMoves) {

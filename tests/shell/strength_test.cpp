@@ -169,7 +169,7 @@ TEST(StrengthProtocol, WdlTokenExactlyWhenAsked) {
     // the three figures follow the score and its bound, before the depth
     const std::string rest = l.substr(l.find(" wdl ") + 5);
     long long d = 0, los = 0;
-    ASSERT_EQ(std::sscanf(rest.c_str(), "%*lld %lld %lld", &d, &los), 2) << l;
+    ASSERT_EQ(std::sscanf(rest.c_str(), "%*d %lld %lld", &d, &los), 2) << l;
     EXPECT_EQ(w + d + los, 1000) << l;
     EXPECT_LT(l.find(" score "), l.find(" wdl "));
     EXPECT_LT(l.find(" wdl "), l.find(" depth "));

@@ -105,7 +105,9 @@ TEST(SmpProtocol, QuitDuringAnEightThreadSearchExitsAtOnce) {
   const long sent = e.elapsed_ms();
   e.send("quit");
   EXPECT_EQ(e.wait_exit(5000), 0);
-  EXPECT_LE(e.elapsed_ms() - sent, 200);
+  // half a second, as a GUI allows; the sanitizer build's exit scan of the
+  // heap takes part of it on a busy machine
+  EXPECT_LE(e.elapsed_ms() - sent, 500);
 }
 
 }  // namespace
