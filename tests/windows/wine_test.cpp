@@ -307,6 +307,36 @@ TEST(Wine, LinuxTablesAnswerAsOnLinux) {
   EXPECT_TRUE(vornath::testing::legal_moves(board->pos).empty()) << moves;
 }
 
+// Pawn against pawn and piece against pawn, with and without an en-passant
+// square: the Linux-made KPKP set the en-passant tests share.
+TEST(Wine, PawnTablesAnswerAsOnLinux) {
+  NEED_WINDOWS_BUILD();
+  const std::string dir = tesso::testing::generated_tables({"KPKP"}, "passant", 4);
+  WindowsEngine windows;
+  EngineProcess& e = *windows.e;
+  until_ready(e);
+  e.send("setoption name TessoWdlBaseDirectory value Z:" + dir);
+  e.send("setoption name TessoOmniBaseDirectory value Z:" + dir);
+  until_ready(e);
+  EngineProcess linux_engine;
+  until_ready(linux_engine);
+  linux_engine.send("setoption name TessoBaseDynamicLibraryFile value " VORNATH_TESSOBASE_LIB);
+  linux_engine.send("setoption name TessoWdlBaseDirectory value " + dir);
+  linux_engine.send("setoption name TessoOmniBaseDirectory value " + dir);
+  until_ready(linux_engine);
+
+  const std::vector<std::string> fens = {
+      "8/8/8/8/1p6/6k1/P7/K7 w - - 0 1",   "8/Kp6/8/P7/8/8/8/6k1 b - - 0 1",
+      "8/8/8/8/3p4/3K4/4P3/4k3 w - - 0 1", "8/8/8/8/Pp6/6k1/8/K7 b - a3 0 1",
+      "8/8/8/8/8/1k6/1p6/3K1Q2 w - - 0 1", "8/8/8/8/8/1k6/1p6/3K1B2 b - - 0 1",
+      "8/8/8/8/8/1k6/1p6/3K1N2 w - - 0 1"};
+  const std::vector<std::string> commands = {"wdl-lookup", "omni-lookup"};
+  const std::vector<std::string> answered = replies(e, fens, commands);
+  EXPECT_EQ(answered, replies(linux_engine, fens, commands));
+  EXPECT_EQ(answered.size(), 2 * fens.size()) << joined(answered);
+  for (const std::string& l : answered) EXPECT_EQ(l.find(" -100"), std::string::npos) << l;
+}
+
 TEST(Wine, StartUpBindsBesideOrAboveTheExeNeverTheWorkingDirectory) {
   NEED_WINDOWS_BUILD();
   TempDir dir;
