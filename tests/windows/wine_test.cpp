@@ -249,6 +249,19 @@ std::vector<std::string> replies(EngineProcess& e, const std::vector<std::string
   return out;
 }
 
+// Points the Windows engine (a drive and a folder, the form a Windows user
+// gives) and a Linux engine on the real library at the same table folder.
+void load_tables(EngineProcess& windows, EngineProcess& linux_engine, const std::string& dir) {
+  windows.send("setoption name TessoWdlBaseDirectory value Z:" + dir);
+  windows.send("setoption name TessoOmniBaseDirectory value Z:" + dir);
+  until_ready(windows);
+  until_ready(linux_engine);
+  linux_engine.send("setoption name TessoBaseDynamicLibraryFile value " VORNATH_TESSOBASE_LIB);
+  linux_engine.send("setoption name TessoWdlBaseDirectory value " + dir);
+  linux_engine.send("setoption name TessoOmniBaseDirectory value " + dir);
+  until_ready(linux_engine);
+}
+
 }  // namespace
 
 TEST(Wine, LinuxTablesAnswerAsOnLinux) {
@@ -259,16 +272,8 @@ TEST(Wine, LinuxTablesAnswerAsOnLinux) {
   EXPECT_TRUE(contains(until_ready(e),
                        "./TessoBaseLib.dll found (file name), to do dynamic load "
                        "functions"));
-  // the form a Windows user gives, a drive and a folder
-  e.send("setoption name TessoWdlBaseDirectory value Z:" + dir);
-  e.send("setoption name TessoOmniBaseDirectory value Z:" + dir);
-  until_ready(e);
   EngineProcess linux_engine;
-  until_ready(linux_engine);
-  linux_engine.send("setoption name TessoBaseDynamicLibraryFile value " VORNATH_TESSOBASE_LIB);
-  linux_engine.send("setoption name TessoWdlBaseDirectory value " + dir);
-  linux_engine.send("setoption name TessoOmniBaseDirectory value " + dir);
-  until_ready(linux_engine);
+  load_tables(e, linux_engine, dir);
 
   // both sides to move in each class: three men, piece against piece, two
   // pieces, piece against pawn, and positions no table answers
@@ -315,15 +320,8 @@ TEST(Wine, PawnTablesAnswerAsOnLinux) {
   WindowsEngine windows;
   EngineProcess& e = *windows.e;
   until_ready(e);
-  e.send("setoption name TessoWdlBaseDirectory value Z:" + dir);
-  e.send("setoption name TessoOmniBaseDirectory value Z:" + dir);
-  until_ready(e);
   EngineProcess linux_engine;
-  until_ready(linux_engine);
-  linux_engine.send("setoption name TessoBaseDynamicLibraryFile value " VORNATH_TESSOBASE_LIB);
-  linux_engine.send("setoption name TessoWdlBaseDirectory value " + dir);
-  linux_engine.send("setoption name TessoOmniBaseDirectory value " + dir);
-  until_ready(linux_engine);
+  load_tables(e, linux_engine, dir);
 
   const std::vector<std::string> fens = {
       "8/8/8/8/1p6/6k1/P7/K7 w - - 0 1",   "8/Kp6/8/P7/8/8/8/6k1 b - - 0 1",
