@@ -2,6 +2,8 @@
 // bestmove, counts of lines of one kind.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -13,6 +15,22 @@ namespace vornath::testing {
 inline bool ready(EngineProcess& e, int timeout_ms = 10000) {
   e.send("isready");
   return !e.read_until("readyok", timeout_ms).empty();
+}
+
+// Sends isready and returns the lines before readyok, without it.
+inline std::vector<std::string> until_ready(EngineProcess& e, int timeout_ms = 20000) {
+  e.send("isready");
+  std::vector<std::string> lines = e.read_until("readyok", timeout_ms);
+  EXPECT_FALSE(lines.empty()) << "no readyok";
+  if (!lines.empty()) lines.pop_back();
+  return lines;
+}
+
+// The lines as one text, a line feed after each, for failure messages.
+inline std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\n";
+  return s;
 }
 
 // Every line until the engine closes its output (or `timeout_ms` passes).

@@ -10,34 +10,16 @@
 #include <sstream>
 
 #include "support/engine_process.h"
+#include "support/protocol_lines.h"
 #include "tablebase/tb_support.h"
 #include "tessobase/tables_fixture.h"
 
 using vornath::testing::EngineProcess;
+using vornath::testing::joined;
 using vornath::testing::TempDir;
+using vornath::testing::until_ready;
 
 namespace {
-
-// The tables the library's own engine tests use, shared with them.
-const std::string& tables() {
-  static const std::string dir = tesso::testing::generated_tables(
-      {"KQK", "KRK", "KBK", "KNK", "KPK", "KQKR", "KBNK", "KRKP"}, "engine");
-  return dir;
-}
-
-std::vector<std::string> until_ready(EngineProcess& engine) {
-  engine.send("isready");
-  std::vector<std::string> lines = engine.read_until("readyok", 20000);
-  EXPECT_FALSE(lines.empty()) << "no readyok";
-  if (!lines.empty()) lines.pop_back();
-  return lines;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\n";
-  return s;
-}
 
 std::vector<std::string> words(const std::string& line) {
   std::istringstream in(line);
@@ -95,9 +77,11 @@ TEST(TablebaseFiles, AFileThatIsNoTableCostsOneLine) {
   const struct {
     std::string option, value, bad, reason;
   } cases[] = {
-      {"TessoWdlBaseDirectory", dir_with("wdl", "KQK_w.tsw", tables(), "KRK_w.tsw", fifo),
+      {"TessoWdlBaseDirectory",
+       dir_with("wdl", "KQK_w.tsw", tesso::testing::engine_tables(), "KRK_w.tsw", fifo),
        "KRK_w.tsw", "not a regular file"},
-      {"TessoOmniBaseDirectory", dir_with("omni", "KQK_w.tsd", tables(), "KRK_w.tsd", fifo),
+      {"TessoOmniBaseDirectory",
+       dir_with("omni", "KQK_w.tsd", tesso::testing::engine_tables(), "KRK_w.tsd", fifo),
        "KRK_w.tsd", "not a regular file"},
       {"TessoOmniBaseDirectory", dir_with("g1", "kqk.gtb.cp4", gaviota, "krk.gtb.cp4", fifo),
        "krk.gtb.cp4", "not a regular file"},
@@ -132,7 +116,7 @@ TEST(TablebaseFiles, AFileThatIsNoTableCostsOneLine) {
 TEST(TablebaseFifty, TheCounterDecidesWhetherADistanceIsAMate) {
   // KBNK, white mates in about thirty moves, no capture or pawn move on the way
   const std::string fen = "8/8/3k4/8/8/2K5/8/1B1N4 w - - ";
-  TableEngine t(tables(), tables());
+  TableEngine t(tesso::testing::engine_tables(), tesso::testing::engine_tables());
   const struct {
     int counter;
     bool root_answered;
@@ -190,7 +174,7 @@ TEST(TablebaseFifty, TheCounterDecidesWhetherADistanceIsAMate) {
 TEST(TablebaseSearch, AnUnansweredTableRootIsSearchedWithProbes) {
   // Only the bitbases: the root is a table position but no distance table
   // answers it, so the search must go on probing below it.
-  TableEngine t(tables(), "");
+  TableEngine t(tesso::testing::engine_tables(), "");
   const std::string fen = "8/3K4/6N1/8/3k4/8/8/5B2 w - - 0 1";
   const std::vector<std::string> lines = t.go(fen, "depth 10");
   ASSERT_GE(lines.size(), 2u);

@@ -12,43 +12,26 @@
 #include "board/board_support.h"
 #include "board/make.h"
 #include "support/engine_process.h"
+#include "support/protocol_lines.h"
 #include "tessobase/lib_support.h"
 #include "tessobase/tables_fixture.h"
 
 using namespace tesso::testing;
 using vornath::testing::EngineProcess;
+using vornath::testing::joined;
 using vornath::testing::legal_moves;
 using vornath::testing::new_board;
 using vornath::testing::set_position;
 using vornath::testing::text;
+using vornath::testing::until_ready;
 
 namespace {
-
-// Every 3-man ending, KQKR, KBNK, KRKP and what they lead to.
-const std::string& tables() {
-  static const std::string dir = tesso::testing::generated_tables(
-      {"KQK", "KRK", "KBK", "KNK", "KPK", "KQKR", "KBNK", "KRKP"}, "engine");
-  return dir;
-}
-
-std::vector<std::string> until_ready(EngineProcess& engine) {
-  engine.send("isready");
-  std::vector<std::string> lines = engine.read_until("readyok", 20000);
-  EXPECT_FALSE(lines.empty()) << "no readyok";
-  if (!lines.empty()) lines.pop_back();
-  return lines;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\n";
-  return s;
-}
 
 // The engine bound to the built library, with the test tables loaded.
 struct TableEngine {
   EngineProcess engine;
-  explicit TableEngine(const std::string& wdl = tables(), const std::string& omni = tables()) {
+  explicit TableEngine(const std::string& wdl = tesso::testing::engine_tables(),
+                       const std::string& omni = tesso::testing::engine_tables()) {
     until_ready(engine);
     engine.send("setoption name TessoBaseDynamicLibraryFile value " VORNATH_TESSOBASE_LIB);
     if (!wdl.empty()) engine.send("setoption name TessoWdlBaseDirectory value " + wdl);
@@ -211,7 +194,7 @@ TEST(TessoLibEngine, BadTableFilesCostOneLineEach) {
   const auto copy = [&](const std::string& dir, const std::string& name) {
     fs::create_directories(root.path + "/" + dir);
     const std::string to = root.path + "/" + dir + "/" + name;
-    fs::copy_file(tables() + "/" + name, to);
+    fs::copy_file(tesso::testing::engine_tables() + "/" + name, to);
     return to;
   };
   const auto rewrite = [](const std::string& path, auto change) {

@@ -56,4 +56,10 @@ std::string generated_tables(const std::vector<std::string>& endings, const std:
   return dir;
 }
 
+const std::string& engine_tables() {
+  static const std::string dir =
+      generated_tables({"KQK", "KRK", "KBK", "KNK", "KPK", "KQKR", "KBNK", "KRKP"}, "engine");
+  return dir;
+}
+
 }  // namespace tesso::testing

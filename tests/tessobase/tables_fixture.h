@@ -17,4 +17,8 @@ std::string generated_tables(const std::vector<std::string>& endings,
 // The five 3-man endings.
 inline const std::vector<std::string> ThreeMen = {"KQK", "KRK", "KBK", "KNK", "KPK"};
 
+// Every 3-man ending, KQKR, KBNK, KRKP and what they lead to: the folder the
+// engine tests of the library, the binding and the Windows build share.
+const std::string& engine_tables();
+
 }  // namespace tesso::testing

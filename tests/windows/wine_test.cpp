@@ -229,14 +229,6 @@ TEST(Wine, PerftCountsOfTheDataFile) {
 
 namespace {
 
-// The Linux-made tables the library tests share: every 3-man ending and the
-// 4-man KQKR, KBNK and KRKP with what they lead to.
-const std::string& linux_tables() {
-  static const std::string dir = tesso::testing::generated_tables(
-      {"KQK", "KRK", "KBK", "KNK", "KPK", "KQKR", "KBNK", "KRKP"}, "engine");
-  return dir;
-}
-
 // Every reply to `commands` in each position, one line each.
 std::vector<std::string> replies(EngineProcess& e, const std::vector<std::string>& fens,
                                  const std::vector<std::string>& commands) {
@@ -266,7 +258,7 @@ void load_tables(EngineProcess& windows, EngineProcess& linux_engine, const std:
 
 TEST(Wine, LinuxTablesAnswerAsOnLinux) {
   NEED_WINDOWS_BUILD();
-  const std::string dir = linux_tables();
+  const std::string dir = tesso::testing::engine_tables();
   WindowsEngine windows;
   EngineProcess& e = *windows.e;
   EXPECT_TRUE(contains(until_ready(e),
@@ -418,7 +410,7 @@ TEST(Wine, BadTableDirectoriesAnswerAsOnLinux) {
 
 TEST(Wine, GeneratorMakesTheLinuxFilesByteForByte) {
   NEED_WINDOWS_BUILD();
-  const std::string linux_dir = linux_tables();
+  const std::string linux_dir = tesso::testing::engine_tables();
   TempDir out;
   const std::vector<std::string> endings = {"KQK", "KRK", "KBK", "KNK", "KPK", "KBNK"};
   std::string args = "--threads 4 Z:" + out.path;
