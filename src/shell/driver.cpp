@@ -239,7 +239,9 @@ void aspiration(Search&& search, int d) {
 template <bool White>
 void game_deepening(Position& pos) {
   if (!build_root_list<White, true>(pos)) return;
+  begin_idle_search();
   for (int d = 2; d <= 250; d += 2) {
+    IdleDepth.store(d, std::memory_order_relaxed);
     // 1.
     BadMove = false;
     BattleMove = false;
@@ -263,7 +265,9 @@ void game_deepening(Position& pos) {
 template <bool White>
 void analysis_deepening(Position& pos) {
   if (!build_root_list<White, false>(pos)) return;
+  begin_idle_search();
   for (int d = 2; d <= 250; d += 2) {
+    IdleDepth.store(d, std::memory_order_relaxed);
     auto search = [&](int a, int b) { return analysis_root_search<White>(pos, a, b, d); };
     int score = RootScore;
     if (d < 14 || score > 25000 || score < -25000 || MultiPV != 1)
@@ -362,6 +366,7 @@ void search_driver(Position& root) {
       analysis ? analysis_deepening<true>(pos) : game_deepening<true>(pos);
     else
       analysis ? analysis_deepening<false>(pos) : game_deepening<false>(pos);
+    close_idle_search();
     // 9. timer off, final report
     InputBlocked = true;
     take_input_from_timer();

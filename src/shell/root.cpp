@@ -120,6 +120,76 @@ void print_currmove(Move m, int number) {
 
 bool search_moves_in_force() { return AnalysisMode && SearchMovesGiven; }
 
+// The game search reduces the zero-window test of late quiet root moves.
+int root_reduction(const Child& c, int count, int depth) {
+  return c.ext == 0 && count >= 3 && depth >= 10 ? (count < 6 ? 1 : 2) : 0;
+}
+
+// A root move after the first: a zero-window test against alpha (in
+// analysis a ladder of cheap PV tests first), and the re-searches of a fail
+// high. `main` marks the main search, whose fail highs set the time flags.
+template <bool White, bool Game>
+int later_root_move(Position& pos, const Child& c, int alpha, int beta, int dd, int research,
+                    bool main) {
+  int v;
+  if (!Game && AnalysisMode && dd >= 16) {
+    // A ladder of cheap PV tests before committing to the full depth.
+    bool all_high = true;
+    for (int w = dd - 12; w <= dd; w += 4) {
+      v = -pv_search<White>(pos, -alpha - 1, -alpha, w, c.gives_check);
+      if (v <= alpha) {
+        all_high = false;
+        break;
+      }
+    }
+    if (all_high) return -pv_search<White>(pos, -beta, -alpha, dd, c.gives_check);
+  }
+  v = -zero_window<White>(pos, -alpha, dd, c.gives_check);
+  if (v > alpha) {
+    if (Game && main) {
+      BattleMove = true;
+      EasyMove = false;
+    }
+    v = -pv_search<White>(pos, -alpha - 1, -alpha, research, c.gives_check);
+    if (v > alpha) v = -pv_search<White>(pos, -beta, -alpha, research, c.gives_check);
+  }
+  return v;
+}
+
+// What the main search is doing at the root, for the helpers that search the
+// moves it has not reached yet (under IdleLock, but for the atomics).
+struct IdleRound {
+  Move moves[RootMoveListSize];
+  int count = 0;
+  int depth = 0;
+  int beta = 0;
+  bool game = false;
+  u32 seq = 0;
+};
+Lock IdleLock;
+IdleRound IdleShared;
+std::atomic<u32> IdleSeq{0};
+std::atomic<int> IdleNext{0};    // the next move a helper may take
+std::atomic<int> IdleAlpha{0};   // the main search's alpha at the root
+
+// Called as the main search starts an iteration (or a re-search of one):
+// the helpers may take its moves from the second on.
+void publish_idle_round(int depth, int alpha, int beta, bool game) {
+  if (ThreadCount < 2) return;
+  lock_enter(IdleLock);
+  int n = 0;
+  for (; RootMoveList[n].move; ++n) IdleShared.moves[n] = Move(RootMoveList[n].move & 0x7fff);
+  IdleShared.count = n;
+  IdleShared.depth = depth;
+  IdleShared.beta = beta;
+  IdleShared.game = game;
+  IdleShared.seq = IdleSeq.load(std::memory_order_relaxed) + 1;
+  IdleAlpha.store(alpha, std::memory_order_relaxed);
+  IdleNext.store(1, std::memory_order_relaxed);
+  IdleSeq.store(IdleShared.seq, std::memory_order_release);
+  lock_leave(IdleLock);
+}
+
 // The one-line root search of game and analysis (no multi-PV).
 template <bool White, bool Game>
 int single_root_search(Position& pos, int alpha, int beta, int depth) {
@@ -132,14 +202,13 @@ int single_root_search(Position& pos, int alpha, int beta, int depth) {
   int best = -32750, count = 0;
   const u64 key = pos.cur->key;
   const int generation = pos.cur->tt_age;
+  publish_idle_round(depth, alpha, beta, Game);
   // 2.
   for (RootMove* rm = RootMoveList; rm->move; ++rm) {
     const Move m = rm->move;
     const u64 before = total_nodes();
     Child c = prepare<White>(pos, m, depth);
-    int r = 0;
-    if (c.ext == 0 && count >= 3 && depth >= 10) r = count < 6 ? 1 : 2;
-    // The game search reduces the zero-window test of late quiet moves.
+    int r = root_reduction(c, count, depth);
     int dd = depth + c.ext - 2 - (Game ? r : 0);
     int research = dd + r;  // re-searches of a fail high
     if (OutputStarted && (Game ? SendCurrmove && depth >= 22 : AnalysisMode && depth >= 24))
@@ -150,33 +219,7 @@ int single_root_search(Position& pos, int alpha, int beta, int depth) {
     } else if (best == -32750 || depth <= 2) {
       v = -pv_search<White>(pos, -beta, -alpha, dd, c.gives_check);
     } else {
-      bool settled = false;
-      if (!Game && AnalysisMode && dd >= 16) {
-        // A ladder of cheap PV tests before committing to the full depth.
-        bool all_high = true;
-        for (int w = dd - 12; w <= dd; w += 4) {
-          v = -pv_search<White>(pos, -alpha - 1, -alpha, w, c.gives_check);
-          if (v <= alpha) {
-            all_high = false;
-            break;
-          }
-        }
-        if (all_high) {
-          v = -pv_search<White>(pos, -beta, -alpha, dd, c.gives_check);
-          settled = true;
-        }
-      }
-      if (!settled) {
-        v = -zero_window<White>(pos, -alpha, dd, c.gives_check);
-        if (v > alpha) {
-          if (Game) {
-            BattleMove = true;
-            EasyMove = false;
-          }
-          v = -pv_search<White>(pos, -alpha - 1, -alpha, research, c.gives_check);
-          if (v > alpha) v = -pv_search<White>(pos, -beta, -alpha, research, c.gives_check);
-        }
-      }
+      v = later_root_move<White, Game>(pos, c, alpha, beta, dd, research, true);
       v = std::max(v, alpha);
     }
     unmake_side<White>(pos, m);
@@ -202,7 +245,10 @@ int single_root_search(Position& pos, int alpha, int beta, int depth) {
         }
       }
     }
-    if (v > alpha) alpha = v;
+    if (v > alpha) {
+      alpha = v;
+      IdleAlpha.store(alpha, std::memory_order_relaxed);
+    }
     if (v >= beta) break;
   }
   // 3. next iteration's order: best first, the rest by effort
@@ -232,6 +278,66 @@ int table_free_slot() {
   for (int i = 0; i < MultiPvTableSize - 1; ++i)
     if (!MultiPvTable[i].move) return i;
   return MultiPvTableSize - 2;
+}
+
+RootMove IdleMoves[RootMoveListSize];  // ended by a 0 move
+
+// One iteration of a helper's own search of the root: no report, no root
+// entry; what counts is what it leaves in the shared tables. The main
+// search's best move goes first; the others start at a place of the
+// thread's own, so that helpers at one depth spread over the moves.
+// Root move i of the main search's round, searched as the main search will
+// search it, so that it finds the result in the hash when it gets there.
+template <bool White>
+void idle_root_move(Position& pos, const IdleRound& round, int i, int alpha) {
+  const Move m = round.moves[i];
+  Child c = prepare<White>(pos, m, round.depth);
+  if (!c.complete) {
+    const int r = root_reduction(c, i, round.depth);
+    const int dd = round.depth + c.ext - 2 - (round.game ? r : 0);
+    if (round.game)
+      later_root_move<White, true>(pos, c, alpha, round.beta, dd, dd + r, false);
+    else
+      later_root_move<White, false>(pos, c, alpha, round.beta, dd, dd + r, false);
+  }
+  unmake_side<White>(pos, m);
+}
+
+// `seq`: the round the thread has seen; a new one ends the iteration, since
+// the main search's moves come first.
+template <bool White>
+void idle_iteration(Position& pos, int depth, int t, u32 seq) {
+  Move order[RootMoveListSize];
+  int n = 0;
+  const Move lead = Move(RootBestMove.load(std::memory_order_relaxed) & 0x7fff);
+  int count = 0;
+  while (IdleMoves[count].move) ++count;
+  for (int i = 0; i < count; ++i)
+    if (same_move(IdleMoves[i].move, lead)) order[n++] = lead;
+  for (int i = 0; i < count; ++i) {
+    const Move m = Move(IdleMoves[(i + t) % count].move);
+    if (!same_move(m, lead)) order[n++] = m;
+  }
+  int alpha = -30000;
+  constexpr int beta = 30000;
+  for (int i = 0; i < n; ++i) {
+    const Move m = order[i];
+    Child c = prepare<White>(pos, m, depth);
+    const int dd = depth + c.ext - 2;
+    int v = c.value;
+    if (!c.complete) {
+      if (i == 0) {
+        v = -pv_search<White>(pos, -beta, -alpha, dd, c.gives_check);
+      } else {
+        v = -zero_window<White>(pos, -alpha, dd, c.gives_check);
+        if (v > alpha && !load_relaxed(pos.stop))
+          v = -pv_search<White>(pos, -beta, -alpha, dd, c.gives_check);
+      }
+    }
+    unmake_side<White>(pos, m);
+    if (load_relaxed(pos.stop) || IdleSeq.load(std::memory_order_relaxed) != seq) return;
+    alpha = std::max(alpha, v);
+  }
 }
 
 }  // namespace
@@ -364,6 +470,44 @@ int multipv_root_search(Position& pos, int d) {
                    generation);
   pv_info_line(pos, elapsed(), -30000, MultiPvTable[0].score, 30000);
   return MultiPvTable[0].score;
+}
+
+void begin_idle_search() {
+  if (UCI_LimitStrength) return;
+  int n = 0;
+  for (; RootMoveList[n].move; ++n) IdleMoves[n] = RootMove{RootMoveList[n].move & 0x7fff, 0, 0};
+  IdleMoves[n].move = 0;
+  IdleDepth.store(2, std::memory_order_relaxed);
+  open_idle_search();
+}
+
+void idle_search(Position& pos, int t) {
+  compute_attacks(pos);
+  IdleRound round;
+  // one or two iterations ahead of the main search, by the thread's parity
+  const int ahead = t & 1 ? 4 : 2;
+  for (int depth = 0; !load_relaxed(pos.stop);) {
+    // first the moves of the main search's iteration that it has not reached
+    if (IdleSeq.load(std::memory_order_acquire) != round.seq) {
+      lock_enter(IdleLock);
+      round = IdleShared;
+      lock_leave(IdleLock);
+    }
+    const int i = round.seq ? IdleNext.fetch_add(1, std::memory_order_relaxed) : round.count;
+    if (i < round.count && IdleSeq.load(std::memory_order_relaxed) == round.seq) {
+      const int alpha = IdleAlpha.load(std::memory_order_relaxed);
+      if (pos.white_to_move)
+        idle_root_move<true>(pos, round, i, alpha);
+      else
+        idle_root_move<false>(pos, round, i, alpha);
+      continue;
+    }
+    depth = std::min(250, std::max(depth + 2, IdleDepth.load(std::memory_order_relaxed) + ahead));
+    if (pos.white_to_move)
+      idle_iteration<true>(pos, depth, t, round.seq);
+    else
+      idle_iteration<false>(pos, depth, t, round.seq);
+  }
 }
 
 template int game_root_search<true>(Position&, int, int, int);

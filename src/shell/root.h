@@ -26,6 +26,13 @@ inline std::atomic<bool> EasyMove{false};
 inline std::atomic<bool> BattleMove{false};
 inline std::atomic<bool> BadMove{false};
 
+// The idle searches of the helper threads (IdleSearch): the iteration the
+// main search is in, and the root moves they search, taken from the root
+// list once it is built. Limited strength keeps its helpers waiting.
+inline std::atomic<i32> IdleDepth{0};
+void begin_idle_search();
+void idle_search(Position& pos, int t);
+
 // One iteration at depth (half-plies) with window (alpha, beta); 0 when stopped.
 template <bool White>
 int game_root_search(Position& pos, int alpha, int beta, int depth);

@@ -17,6 +17,7 @@
 #include "shell/flags.h"
 #include "shell/options.h"
 #include "shell/strength.h"
+#include "shell/root.h"
 #include "shell/timer.h"
 #include "shell/uci.h"
 #include "smp/threads.h"
@@ -156,6 +157,7 @@ void startup() {
   new_game(RootPosition);
 
   // 15. the timer thread and Threads - 1 search threads
+  IdleSearch = idle_search;
   StartThreads();
 }
 

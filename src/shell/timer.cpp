@@ -222,7 +222,10 @@ void timer_main() {
     while (TimerOn) {
       SearchWaiter = true;
       sleep_ms(1);
-      if (TimerOn) time_check(RootPosition, 0);
+      if (TimerOn) {
+        time_check(RootPosition, 0);
+        pace_idle_search();
+      }
     }
   }
 }

@@ -29,6 +29,8 @@ Position IdleOwner;
 ThreadStats Stats[MaxThreads];
 Event TimerEvent;
 Lock TimerLock;
+Position IdleRoot;
+std::atomic<Position*> IdleRecord[MaxThreads];
 
 namespace {
 
@@ -38,6 +40,16 @@ Thread HelperThreads[MaxThreads];
 // The record in whose idle loop each thread waits (IdleOwner for a helper
 // between splits); written by the thread itself under SmpLock.
 Position* WaitingFor[MaxThreads];
+// Helpers may search the root (under SmpLock), and how many do.
+std::atomic<bool> IdleOpen{false};
+std::atomic<bool> IdlePaused{false};
+std::atomic<int> IdleRunning{0};
+
+// The pacing's state, the timer thread's own (and StartThreads', with
+// the timer stopped).
+i64 PaceWall = 0, PaceCpu = 0;  // start of the current sample, microseconds
+i64 PausedUntil = 0, PauseLength = 0;
+constexpr i64 PaceSample = 100000;
 
 void run_timer(void*) { timer_main(); }
 constexpr std::size_t StackBytes = StackSize * sizeof(PlyState);
@@ -158,6 +170,40 @@ bool late_join(Position& waiting, int t) {
   return true;
 }
 
+bool may_search_idle(const Position& owner) {
+  return &owner == &IdleOwner && IdleOpen.load(std::memory_order_relaxed) &&
+         !IdlePaused.load(std::memory_order_relaxed) && !HaltWorkers.load(std::memory_order_relaxed);
+}
+
+// Helper t searches the root on a free record of its own until a split
+// takes it or the idle searches close. False: it had no record to do so.
+bool search_idle(int t) {
+  lock_enter(SmpLock);
+  Position* r = WorkSlot[t].load(std::memory_order_relaxed) || !may_search_idle(IdleOwner)
+                    ? nullptr
+                    : free_record(t);
+  if (r) {
+    store_relaxed(r->busy, u8(1));
+    store_relaxed(r->stop, u8(0));
+    for (Position*& h : r->helpers) h = nullptr;
+    r->owner = nullptr;
+    r->split_point = nullptr;
+    IdleRecord[t].store(r, std::memory_order_relaxed);
+    IdleRunning.fetch_add(1);
+  }
+  lock_leave(SmpLock);
+  if (!r) return false;
+  // a split may stop the record meanwhile: the copy leaves `stop` alone
+  copy_position(*r, IdleRoot);
+  IdleSearch(*r, t);
+  lock_enter(SmpLock);
+  IdleRecord[t].store(nullptr, std::memory_order_relaxed);
+  store_relaxed(r->busy, u8(0));
+  IdleRunning.fetch_sub(1);
+  lock_leave(SmpLock);
+  return true;
+}
+
 // A waiter for work spins longer than one for a lock: a hand-off comes
 // less often than a lock is let go, and a sleeper takes tens of
 // microseconds to wake.
@@ -171,7 +217,7 @@ constexpr int WorkSpinYields = 8;
 void wait_for_work(const Position& owner, int t) {
   auto ready = [&] {
     return WorkSlot[t].load(std::memory_order_relaxed) || load_relaxed(owner.helper_count) == 0 ||
-           ExitRequest[t].load(std::memory_order_relaxed);
+           ExitRequest[t].load(std::memory_order_relaxed) || may_search_idle(owner);
   };
   if (!SearchIdle.load(std::memory_order_relaxed))
     for (Backoff b{WorkSpinPauses, WorkSpinYields}; backoff(b);)
@@ -216,6 +262,9 @@ void InitThreads() {
     lock_init(sp.lock);
     sp.in_use = 0;
   }
+  std::memset(static_cast<void*>(&IdleRoot), 0, sizeof(Position));
+  IdleRoot.stack = new_stack();
+  IdleRoot.cur = IdleRoot.stack + 1;
   std::memset(static_cast<void*>(&IdleOwner), 0, sizeof(Position));
   lock_init(IdleOwner.lock);
   IdleOwner.helper_count = 123;
@@ -236,6 +285,9 @@ i32 StartThreads() {
   free_all_work();
   for (auto& e : ExitRequest) e = false;
   for (Position*& w : WaitingFor) w = &IdleOwner;
+  // the timer thread is stopped: its pacing starts afresh
+  PaceWall = PausedUntil = PauseLength = 0;
+  IdlePaused = false;
   // 4. the timer thread, then the helpers; thread 0 is this one
   TimerExit = false;
   TimerExitAck = false;
@@ -290,8 +342,10 @@ void BeginSearch(const Position& root) {
   // it has left that loop before this search marks its root record busy.
   // Its running flag then stays clear until step 3 switches it on.
   while (TimerRunning) sleep_ms(1);
+  close_idle_search();
   // 1. the root record
   copy_position(r, root);
+  copy_position(IdleRoot, root);
   // 2. every record idle and counted from zero
   lock_enter(SmpLock);
   clear_counters(MaxThreads);
@@ -332,6 +386,8 @@ void IdleLoop(Position& owner, int t) {
         lock_leave(SmpLock);
         return;
       }
+      // still counted idle, so that the next split takes this thread
+      if (may_search_idle(owner) && search_idle(t)) continue;
       wait_for_work(owner, t);
     }
     // 3. take the work, or resume the owner's node once its helpers are done
@@ -380,6 +436,8 @@ void IdleLoop(Position& owner, int t) {
 bool TrySplit(Position& p, Picker& picker, int depth, int beta, int alpha, int node_type,
               int* out) {
   const int me = p.thread_index;
+  // an idle search of the root is what a split would interrupt
+  if (IdleRecord[me].load(std::memory_order_relaxed) == &p) return false;
   // 1. a stopped node or no thread free to help: no split
   lock_enter(SmpLock);
   u64 helpers = 0;
@@ -454,6 +512,8 @@ bool TrySplit(Position& p, Picker& picker, int depth, int beta, int alpha, int n
     if (!copies[j]) continue;
     WorkSlot[j].store(copies[j], std::memory_order_relaxed);
     if (j == me) continue;
+    if (Position* idle = IdleRecord[j].load(std::memory_order_relaxed))
+      store_relaxed(idle->stop, u8(1));
     IdleMask.fetch_and(~bit(j));
     Stats[j].handed.fetch_add(1, std::memory_order_relaxed);
   }
@@ -556,6 +616,68 @@ void HaltAll() {
     for (Position& p : thread) store_relaxed(p.busy, u8(0));
   for (SplitPoint& sp : SplitPoints) store_relaxed(sp.in_use, u8(0));
   lock_leave(SmpLock);
+}
+
+void open_idle_search() {
+  if (RunningThreads < 2 || !IdleSearch) return;
+  lock_enter(SmpLock);
+  IdleOpen.store(true, std::memory_order_relaxed);
+  lock_leave(SmpLock);
+  for (int t = 1; t < RunningThreads; ++t) wake_thread(t);
+}
+
+namespace {
+void stop_idle_records() {
+  for (auto& r : IdleRecord)
+    if (Position* p = r.load(std::memory_order_relaxed)) store_relaxed(p->stop, u8(1));
+}
+}  // namespace
+
+void pace_idle_search() {
+  if (RunningThreads < 2 || !IdlePacing.load(std::memory_order_relaxed)) return;
+  const i64 now = micro_tick();
+  if (IdlePaused.load(std::memory_order_relaxed)) {
+    if (now < PausedUntil) return;
+    IdlePaused.store(false, std::memory_order_relaxed);
+    for (int t = 1; t < RunningThreads; ++t) wake_thread(t);
+    PaceWall = 0;
+  }
+  if (!IdleOpen.load(std::memory_order_relaxed)) {
+    PaceWall = 0;  // a sample covers one search's idle searches only
+    return;
+  }
+  if (PaceWall == 0 || now < PaceWall) {
+    PaceWall = now;
+    PaceCpu = process_cpu_time();
+    return;
+  }
+  if (now - PaceWall < PaceSample) return;
+  const i64 cpu = process_cpu_time();
+  const double cores = double(cpu - PaceCpu) / double(now - PaceWall);
+  PaceWall = now;
+  PaceCpu = cpu;
+  if (cores < 0.85 * RunningThreads) {
+    PauseLength = std::clamp<i64>(2 * PauseLength, 1000000, 16000000);
+    PausedUntil = now + PauseLength;
+    lock_enter(SmpLock);
+    IdlePaused.store(true, std::memory_order_relaxed);
+    stop_idle_records();
+    lock_leave(SmpLock);
+  } else {
+    PauseLength /= 2;
+  }
+}
+
+bool idle_search_paused() { return IdlePaused.load(std::memory_order_relaxed); }
+
+void close_idle_search() {
+  lock_enter(SmpLock);
+  IdleOpen.store(false, std::memory_order_relaxed);
+  stop_idle_records();
+  lock_leave(SmpLock);
+  // a stopped search unwinds within microseconds
+  for (Backoff b{256, 8}; IdleRunning.load() != 0;)
+    if (!backoff(b)) sleep_ms(1);
 }
 
 void clear_search_stacks() {

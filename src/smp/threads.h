@@ -83,6 +83,32 @@ u64 total_joins();
 // The halt request that the drivers and the root searches test.
 inline std::atomic<bool> HaltWorkers{false};
 
+// A helper that finds no split point to work at searches the root on a record
+// of its own instead of waiting, one or two iterations ahead of the main
+// search, so that its core fills the shared hash with what the main search
+// is about to need. A split takes the thread back at once: TrySplit stops
+// that record. The search itself is the shell's (it knows the root moves);
+// it returns once its record is stopped.
+using IdleSearchFn = void (*)(Position& pos, int t);
+inline IdleSearchFn IdleSearch = nullptr;
+// The root of the running search, as BeginSearch received it.
+extern Position IdleRoot;
+// The record each thread searches the root on, or null.
+extern std::atomic<Position*> IdleRecord[MaxThreads];
+// The root moves are known: waiting helpers may start searching the root.
+void open_idle_search();
+// No more idle searches; returns once every running one has ended.
+void close_idle_search();
+// Called by the timer thread every millisecond of a search. Idle searches
+// are worth a core only when the core is free: when the process gets
+// clearly fewer cores than it runs threads (other programs, or more threads
+// than processors), they pause, for 1 s at first and up to 16 s while the
+// machine stays busy, so that the threads with real work keep their cores.
+void pace_idle_search();
+// Whether the pacing has paused the idle searches; tests switch it off.
+bool idle_search_paused();
+inline std::atomic<bool> IdlePacing{true};
+
 // Creates the records, their stacks, locks and events; a second call does nothing.
 void InitThreads();
 // (Re)starts the timer thread and the search threads for the Threads option.

@@ -71,7 +71,9 @@ TEST(CommandLine, BenchEndsWithNodesAndNps) {
   EXPECT_GT(nps, 0);
   EXPECT_EQ(count_starting(r.out, "bestmove"), 16);
 
+  // on one thread, as the command line runs it: helpers add nodes of their own
   EngineProcess e;
+  e.send("setoption name Threads value 1");
   ASSERT_TRUE(ready(e));
   e.send("benchmark depth 3");
   EXPECT_EQ(total_nodes(e.read_until("Total NPS", 60000)), nodes);

@@ -420,6 +420,7 @@ TEST(PlayProtocol, BenchmarkReportsEveryPosition) {
   const char* spellings[2] = {"benchmark go depth 3", "benchmark depth 3"};
   for (int i = 0; i < 2; ++i) {
     EngineProcess e;
+    e.send("setoption name Threads value 1");  // a count that repeats
     sync(e);
     e.send(spellings[i]);
     auto lines = e.read_until("Total NPS", 60000);

@@ -94,6 +94,31 @@ TEST(SmpProtocol, NodeLimitHoldsOnEightThreads) {
   }
 }
 
+long long final_nodes(const std::vector<std::string>& lines) {
+  for (size_t i = lines.size(); i-- > 0;) {
+    const size_t at = lines[i].find(" nodes ");
+    if (at != std::string::npos) return std::stoll(lines[i].substr(at + 7));
+  }
+  return -1;
+}
+
+TEST(SmpProtocol, HelpersSearchWhereNoNodeIsDeepEnoughToSplit) {
+  // At depth 7 no node splits: without a search of their own the helpers
+  // would add nothing, and four threads would count one thread's nodes.
+  long long nodes[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    EngineProcess e;
+    e.send(std::string("setoption name Threads value ") + (i ? "4" : "1"));
+    e.send("position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    e.send("go depth 7");
+    auto lines = e.read_until("bestmove", 60000);
+    ASSERT_FALSE(lines.empty());
+    nodes[i] = final_nodes(lines);
+  }
+  ASSERT_GT(nodes[0], 0);
+  EXPECT_GT(nodes[1], nodes[0] + nodes[0] / 5);
+}
+
 TEST(SmpProtocol, QuitDuringAnEightThreadSearchExitsAtOnce) {
   EngineProcess e;
   e.send("setoption name Threads value 8");
