@@ -180,11 +180,12 @@ TEST_F(SmpIdleSearch, TheRootSearchOfAHelperFillsTheHashAheadOfTheMainSearch) {
   RootMoveList[2] = RootMove{board.parse("d2d3") & 0x7fff, 0, 0};
   RootMoveList[3].move = 0;
   RootBestMove = lead;
-  begin_idle_search();
-  IdleDepth = 8;
+  // set up before the helpers start: a FEN sets the castling tables they read
   test::SearchBoard child;
   child.set("r1bqk1nr/pppp1ppp/2n5/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", "b1c3");
   const u64 key = child.pos.cur->key;
+  begin_idle_search();
+  IdleDepth = 8;
   int deepest = 0;
   for (int i = 0; i < 10000 && deepest < 8; ++i) {
     sleep_ms(1);
