@@ -110,10 +110,10 @@ perft-deep:
 # sixteen benchmark positions take to a fixed depth on 1, 4, 8 and 14 threads.
 # Quote it from a quiet machine: the ratios are what counts.
 TTD_DEPTH ?= 16
-SMP_RUNS ?= 3
+SMP_RUNS ?= 6
 bench-smp: build
 	python3 tools/smp_speed.py build/vornath --ttd-depth $(TTD_DEPTH) \
-	  --threads 1,2,4,8,14 --ttd-threads 1,4,8,14 --runs $(SMP_RUNS)
+	  --threads 1,2,4,8,14 --ttd-threads 1,2,4,8,14 --runs $(SMP_RUNS)
 
 clean:
 	rm -rf build build-test build-tsan build-perft build-windows

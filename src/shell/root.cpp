@@ -125,26 +125,24 @@ int root_reduction(const Child& c, int count, int depth) {
   return c.ext == 0 && count >= 3 && depth >= 10 ? (count < 6 ? 1 : 2) : 0;
 }
 
+// A ladder of cheap PV tests at dd - 12, dd - 8, ... dd before committing
+// to the full depth: true when every one beats `bound`.
+template <bool White>
+bool ladder_holds(Position& pos, int bound, int dd, bool gives_check) {
+  for (int w = dd - 12; w <= dd; w += 4)
+    if (-pv_search<White>(pos, -bound - 1, -bound, w, gives_check) <= bound) return false;
+  return true;
+}
+
 // A root move after the first: a zero-window test against alpha (in
 // analysis a ladder of cheap PV tests first), and the re-searches of a fail
 // high. `main` marks the main search, whose fail highs set the time flags.
 template <bool White, bool Game>
 int later_root_move(Position& pos, const Child& c, int alpha, int beta, int dd, int research,
                     bool main) {
-  int v;
-  if (!Game && AnalysisMode && dd >= 16) {
-    // A ladder of cheap PV tests before committing to the full depth.
-    bool all_high = true;
-    for (int w = dd - 12; w <= dd; w += 4) {
-      v = -pv_search<White>(pos, -alpha - 1, -alpha, w, c.gives_check);
-      if (v <= alpha) {
-        all_high = false;
-        break;
-      }
-    }
-    if (all_high) return -pv_search<White>(pos, -beta, -alpha, dd, c.gives_check);
-  }
-  v = -zero_window<White>(pos, -alpha, dd, c.gives_check);
+  if (!Game && AnalysisMode && dd >= 16 && ladder_holds<White>(pos, alpha, dd, c.gives_check))
+    return -pv_search<White>(pos, -beta, -alpha, dd, c.gives_check);
+  int v = -zero_window<White>(pos, -alpha, dd, c.gives_check);
   if (v > alpha) {
     if (Game && main) {
       BattleMove = true;
@@ -405,19 +403,10 @@ int multipv_root_search(Position& pos, int d) {
       }
     } else {
       // Enough lines: does the move beat the weakest of them?
-      bool settled = false;
-      if (AnalysisMode && dd >= 16) {
-        bool all_high = true;
-        for (int w = dd - 12; w <= dd; w += 4) {
-          v = -pv_search<White>(pos, -tau - 1, -tau, w, ch.gives_check);
-          if (v <= tau) {
-            all_high = false;
-            break;
-          }
-        }
-        settled = all_high;
-      }
-      if (!settled) v = -zero_window<White>(pos, -tau, dd, ch.gives_check);
+      if (AnalysisMode && dd >= 16 && ladder_holds<White>(pos, tau, dd, ch.gives_check))
+        v = tau + 1;  // beaten at every rung: searched in full below
+      else
+        v = -zero_window<White>(pos, -tau, dd, ch.gives_check);
       if (v > tau) {
         v = -pv_search<White>(pos, -tau - 1, -tau, dd, ch.gives_check);
         int step = 8;
