@@ -12,6 +12,7 @@
 #include "board/picker.h"
 #include "memory/hash_tables.h"
 #include "platform/clock.h"
+#include "platform/cpu.h"
 #include "platform/thread.h"
 #include "search/search.h"
 #include "smp/split_search.h"
@@ -43,6 +44,7 @@ Position* WaitingFor[MaxThreads];
 // Helpers may search the root (under SmpLock), and how many do.
 std::atomic<bool> IdleOpen{false};
 std::atomic<bool> IdlePaused{false};
+int IdleCores = 1;  // processors this process may run on, read at thread start
 std::atomic<int> IdleRunning{0};
 
 // The pacing's state, the timer thread's own (and StartThreads', with
@@ -285,6 +287,7 @@ i32 StartThreads() {
   free_all_work();
   for (auto& e : ExitRequest) e = false;
   for (Position*& w : WaitingFor) w = &IdleOwner;
+  IdleCores = processor_count();
   // the timer thread is stopped: its pacing starts afresh
   PaceWall = PausedUntil = PauseLength = 0;
   IdlePaused = false;
@@ -619,7 +622,9 @@ void HaltAll() {
 }
 
 void open_idle_search() {
-  if (RunningThreads < 2 || !IdleSearch) return;
+  // more threads than processors: a search of their own could never have a
+  // core that no thread with real work wants
+  if (RunningThreads < 2 || !IdleSearch || RunningThreads > IdleCores) return;
   lock_enter(SmpLock);
   IdleOpen.store(true, std::memory_order_relaxed);
   lock_leave(SmpLock);

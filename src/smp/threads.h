@@ -95,7 +95,8 @@ inline IdleSearchFn IdleSearch = nullptr;
 extern Position IdleRoot;
 // The record each thread searches the root on, or null.
 extern std::atomic<Position*> IdleRecord[MaxThreads];
-// The root moves are known: waiting helpers may start searching the root.
+// The root moves are known: waiting helpers may start searching the root,
+// unless there are more threads than processors.
 void open_idle_search();
 // No more idle searches; returns once every running one has ended.
 void close_idle_search();

@@ -9,6 +9,7 @@
 
 #include "board/picker.h"
 #include "platform/clock.h"
+#include "platform/cpu.h"
 #include "search/search_fixture.h"
 #include "shell/driver.h"
 #include "shell/flags.h"
@@ -56,8 +57,10 @@ bool wait_for(const std::atomic<int>* counts, int threads, int at_least) {
 
 class SmpIdleSearch : public ::testing::Test {
  protected:
-  static constexpr int N = 4;
+  // threads of the pool: no more than the processors, or they never start
+  int N = std::min(4, processor_count());
   void SetUp() override {
+    if (N < 2) GTEST_SKIP() << "one processor: no helper may search on its own";
     InitThreads();
     Threads = N;
     ASSERT_EQ(StartThreads(), N);
@@ -152,6 +155,21 @@ TEST_F(SmpIdleSearch, OneThreadHasNoHelperToSearch) {
   sleep_ms(20);
   EXPECT_EQ(Entered[0].load(), 0);
   EXPECT_EQ(IdleRecord[0].load(), nullptr);
+}
+
+TEST_F(SmpIdleSearch, MoreThreadsThanProcessorsNeverStartThem) {
+  const int n = processor_count() + 1;
+  if (n > MaxThreads) GTEST_SKIP() << "the pool cannot outnumber " << n - 1 << " processors";
+  close_idle_search();
+  TimerOn = false;
+  SearchIdle = true;
+  Threads = n;
+  ASSERT_EQ(StartThreads(), n);
+  SearchIdle = false;
+  BeginSearch(board.pos);
+  open_idle_search();
+  sleep_ms(30);
+  for (int t = 0; t < n; ++t) EXPECT_EQ(Entered[t].load(), 0) << t;
 }
 
 TEST_F(SmpIdleSearch, TheyPauseWhileTheProcessGetsFewerCoresThanThreads) {

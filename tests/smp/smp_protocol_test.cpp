@@ -2,9 +2,11 @@
 // commands a GUI sends during and between them, and quit in mid-search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/cpu.h"
 #include "support/engine_process.h"
 
 using vornath::testing::EngineProcess;
@@ -103,12 +105,15 @@ long long final_nodes(const std::vector<std::string>& lines) {
 }
 
 TEST(SmpProtocol, HelpersSearchWhereNoNodeIsDeepEnoughToSplit) {
-  // At depth 7 no node splits: without a search of their own the helpers
-  // would add nothing, and four threads would count one thread's nodes.
+  // At depth 7 no node splits: without searches of their own the helpers
+  // would add nothing, and the threads would count one thread's nodes. As
+  // many threads as processors, up to four, or they would not search.
+  const int threads = std::min(4, vornath::processor_count());
+  if (threads < 2) GTEST_SKIP() << "one processor";
   long long nodes[2] = {};
   for (int i = 0; i < 2; ++i) {
     EngineProcess e;
-    e.send(std::string("setoption name Threads value ") + (i ? "4" : "1"));
+    e.send("setoption name Threads value " + std::to_string(i ? threads : 1));
     e.send("position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
     e.send("go depth 7");
     auto lines = e.read_until("bestmove", 60000);
@@ -116,7 +121,9 @@ TEST(SmpProtocol, HelpersSearchWhereNoNodeIsDeepEnoughToSplit) {
     nodes[i] = final_nodes(lines);
   }
   ASSERT_GT(nodes[0], 0);
-  EXPECT_GT(nodes[1], nodes[0] + nodes[0] / 5);
+  // a helper's results also spare the main search nodes, so with one helper
+  // the total grows by a tenth or more, with three it about triples
+  EXPECT_GT(nodes[1], threads == 4 ? 2 * nodes[0] : nodes[0]) << threads << " threads";
 }
 
 TEST(SmpProtocol, QuitDuringAnEightThreadSearchExitsAtOnce) {
