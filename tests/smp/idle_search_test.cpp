@@ -204,8 +204,18 @@ TEST_F(SmpIdleSearch, TheRootSearchOfAHelperFillsTheHashAheadOfTheMainSearch) {
   const u64 key = child.pos.cur->key;
   begin_idle_search();
   IdleDepth = 8;
+  auto helper_nodes = [&](int t) {
+    u64 nodes = 0;
+    for (const Position& p : Pool[t]) nodes += load_relaxed(p.nodes);
+    return nodes;
+  };
+  auto all_searched = [&] {
+    for (int t = 1; t < N; ++t)
+      if (helper_nodes(t) == 0) return false;
+    return true;
+  };
   int deepest = 0;
-  for (int i = 0; i < 10000 && deepest < 8; ++i) {
+  for (int i = 0; i < 10000 && (deepest < 8 || !all_searched()); ++i) {
     sleep_ms(1);
     const HashEntry* bucket = hash_bucket(key);
     for (int k = 0; k < BucketSize; ++k) {
@@ -215,11 +225,7 @@ TEST_F(SmpIdleSearch, TheRootSearchOfAHelperFillsTheHashAheadOfTheMainSearch) {
   }
   close_idle_search();
   EXPECT_GE(deepest, 8) << "the lead move's reply searched at the published depth or deeper";
-  for (int t = 1; t < N; ++t) {
-    u64 nodes = 0;
-    for (const Position& p : Pool[t]) nodes += load_relaxed(p.nodes);
-    EXPECT_GT(nodes, 0u) << "helper " << t;
-  }
+  for (int t = 1; t < N; ++t) EXPECT_GT(helper_nodes(t), 0u) << "helper " << t;
   EXPECT_EQ(load_relaxed(Pool[0][0].nodes), 0u);
   RootMoveList[0].move = 0;
 }
