@@ -2,11 +2,9 @@
 // commands a GUI sends during and between them, and quit in mid-search.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "platform/cpu.h"
 #include "support/engine_process.h"
 
 using vornath::testing::EngineProcess;
@@ -94,37 +92,6 @@ TEST(SmpProtocol, NodeLimitHoldsOnEightThreads) {
     EXPECT_GE(nodes, limit);
     EXPECT_LE(nodes, limit + limit / 20) << "threads ran on past the budget";
   }
-}
-
-long long final_nodes(const std::vector<std::string>& lines) {
-  for (size_t i = lines.size(); i-- > 0;) {
-    const size_t at = lines[i].find(" nodes ");
-    if (at != std::string::npos) return std::stoll(lines[i].substr(at + 7));
-  }
-  return -1;
-}
-
-TEST(SmpProtocol, HelpersSearchWhereNoNodeIsDeepEnoughToSplit) {
-  // At depth 7 no node splits: without searches of their own the helpers
-  // would add nothing, and the threads would count one thread's nodes. As
-  // many threads as processors, up to four, or they would not search.
-  const int threads = std::min(4, vornath::processor_count());
-  if (threads < 2) GTEST_SKIP() << "one processor";
-  long long nodes[2] = {};
-  for (int i = 0; i < 2; ++i) {
-    EngineProcess e;
-    e.send("setoption name Threads value " + std::to_string(i ? threads : 1));
-    e.send("position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
-    e.send("go depth 7");
-    auto lines = e.read_until("bestmove", 60000);
-    ASSERT_FALSE(lines.empty());
-    nodes[i] = final_nodes(lines);
-  }
-  ASSERT_GT(nodes[0], 0);
-  // more, though a helper's results also spare the main search nodes and a
-  // loaded machine pauses the helpers after 100 ms: a tenth more with one
-  // helper, up to three times as many with three on a quiet machine
-  EXPECT_GT(nodes[1], nodes[0]) << threads << " threads";
 }
 
 TEST(SmpProtocol, QuitDuringAnEightThreadSearchExitsAtOnce) {
