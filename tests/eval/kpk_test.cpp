@@ -2,13 +2,8 @@
 
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <gtb-probe.h>
-}
-
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +13,9 @@ extern "C" {
 #include "eval/eval_tables.h"
 #include "eval/material.h"
 #include "eval/pawn_endings.h"
+#include "eval/eval_fixture.h"
 #include "memory/slab.h"
+#include "support/gaviota_tables.h"
 
 using namespace vornath;
 
@@ -79,26 +76,9 @@ bool promotion_wins(int wk, int bk, int q) {
 
 bool win(int stm, int wk, int bk, int p) { return kpk_win(stm, wk, bk, p); }
 
-// Debian's Gaviota 3-man tables, opened for one test.
+// Debian's Gaviota 3-man tables, asked about king and pawn against king.
 struct Gaviota {
-  const char** paths = nullptr;
-  bool ready = false;
-  Gaviota() {
-    const std::string dir = std::string(GAVIOTA_TABLES) + "/gtb4";
-    if (!std::filesystem::exists(dir + "/kpk.gtb.cp4")) return;
-    paths = tbpaths_init();
-    paths = tbpaths_add(paths, dir.c_str());
-    tb_init(0, tb_CP4, paths);
-    tbcache_init(4 << 20, 64);
-    ready = tb_availability() != 0;
-  }
-  ~Gaviota() {
-    if (!paths) return;
-    tbcache_done();
-    tb_done();
-    tbpaths_done(paths);
-  }
-  Gaviota(const Gaviota&) = delete;
+  vornath::testing::GaviotaTables tables{"kpk.gtb.cp4", 64};
 
   // Gaviota's result for king and pawn against king: the pawn's side wins
   // (1), draws (0), or the position is illegal or unknown (-1).
@@ -203,7 +183,7 @@ TEST(Kpk, EveryEntryAgreesWithOnePlyLookAhead) {
 TEST(Kpk, EveryEntryEqualsGaviota) {
   init_kpk();
   Gaviota gaviota;
-  ASSERT_TRUE(gaviota.ready) << "Gaviota 3-man tables not found under " << GAVIOTA_TABLES;
+  ASSERT_TRUE(gaviota.tables.ready) << "Gaviota 3-man tables not found under " << GAVIOTA_TABLES;
   for (int stm = 0; stm < 2; ++stm)
     for (int wk = 0; wk < 64; ++wk)
       for (int bk = 0; bk < 64; ++bk)
@@ -263,17 +243,6 @@ TEST(Kpk, BuildTime) {
 
 namespace {
 
-// The slab with the evaluation's tables, built once.
-void eval_tables() {
-  static const bool built = [] {
-    PopcntAvailable = __builtin_cpu_supports("popcnt");
-    init_slab(SlabMegabytes);
-    init_eval_tables();
-    return true;
-  }();
-  (void)built;
-}
-
 // The pawn-ending evaluation of king and pawn against king, side to move's view.
 int pawn_ending_eval(bool white_pawn, bool white_to_move, int wk, int bk, int p) {
   char board[64];
@@ -313,9 +282,9 @@ int pawn_ending_eval(bool white_pawn, bool white_to_move, int wk, int bk, int p)
 // move, against Gaviota: this covers the rook-pawn corner rule, the stalemate
 // rule and the lookup with the board turned for a black pawn.
 TEST(Kpk, PawnEndingLabelsEqualGaviota) {
-  eval_tables();
+  vornath::testing::eval_tables_init();
   Gaviota gaviota;
-  ASSERT_TRUE(gaviota.ready) << "Gaviota 3-man tables not found under " << GAVIOTA_TABLES;
+  ASSERT_TRUE(gaviota.tables.ready) << "Gaviota 3-man tables not found under " << GAVIOTA_TABLES;
   for (bool white_pawn : {true, false})
     for (bool white_to_move : {true, false}) {
       const bool attacker_to_move = white_pawn == white_to_move;

@@ -7,6 +7,7 @@
 #include "board/fen.h"
 #include "board/tables.h"
 #include "eval/eval_tables.h"
+#include "eval/eval_fixture.h"
 #include "eval/material.h"
 #include "eval/pst.h"
 #include "memory/slab.h"
@@ -21,13 +22,7 @@ struct Board {
   Position pos{};
   std::vector<PlyState> states;
   Board() : states(StackSize) {
-    static const bool built = [] {
-      PopcntAvailable = __builtin_cpu_supports("popcnt");
-      init_slab(SlabMegabytes);
-      init_eval_tables();
-      return true;
-    }();
-    (void)built;
+    vornath::testing::eval_tables_init();
     pos.stack = states.data();
     pos.cur = states.data() + 1;
   }

@@ -7,6 +7,7 @@
 #include "board/fen.h"
 #include "board/tables.h"
 #include "eval/eval_tables.h"
+#include "eval/eval_fixture.h"
 #include "eval/material.h"
 #include "eval/pawn_endings.h"
 #include "memory/slab.h"
@@ -17,17 +18,6 @@ namespace {
 
 int endgame_half(i32 pair) { return i16(u16(u32(pair))); }
 
-// The slab with every table in it, the pawn-ending ones included, built once.
-void tables() {
-  static const bool built = [] {
-    PopcntAvailable = __builtin_cpu_supports("popcnt");
-    init_slab(SlabMegabytes);
-    init_eval_tables();
-    return true;
-  }();
-  (void)built;
-}
-
 // A kings-and-pawns position from FEN, with the material flags the evaluation
 // copies from the material entry and the passed files of the pawn entry.
 struct Ending {
@@ -37,7 +27,7 @@ struct Ending {
   u8 white_passed = 0, black_passed = 0;
 
   explicit Ending(const std::string& fen) : states(StackSize) {
-    tables();
+    vornath::testing::eval_tables_init();
     pos.stack = states.data();
     pos.cur = states.data() + 1;
     EXPECT_NE(parse_fen(pos, fen.c_str()), nullptr) << fen;
@@ -90,7 +80,7 @@ std::string mirror(const std::string& fen) {
 }  // namespace
 
 TEST(PawnEnding, KingAndPawnAgainstKing) {
-  tables();
+  vornath::testing::eval_tables_init();
   struct Case {
     const char* fen;
     bool won;
@@ -114,7 +104,7 @@ TEST(PawnEnding, KingAndPawnAgainstKing) {
 }
 
 TEST(PawnEnding, FortressDraws) {
-  tables();
+  vornath::testing::eval_tables_init();
   const char* draws[] = {
       "7k/8/8/7P/6KP/8/8/8 w",       // h-pawns, defender on h8
       "8/6k1/8/7P/6KP/8/8/8 b",      // ... or next to it
@@ -136,7 +126,7 @@ TEST(PawnEnding, FortressDraws) {
 }
 
 TEST(PawnEnding, StalemateRule) {
-  tables();
+  vornath::testing::eval_tables_init();
   // Black to move has no move: the blocked a-pawn and a king boxed in on h8.
   Ending stalemate("7k/5K2/6P1/p7/P7/8/8/8 b");
   EXPECT_EQ(stalemate.eval(), 0);
@@ -149,7 +139,7 @@ TEST(PawnEnding, StalemateRule) {
 }
 
 TEST(PawnEnding, RaceOfUnstoppablePassers) {
-  tables();
+  vornath::testing::eval_tables_init();
   struct Case {
     const char* fen;
     int bonus;  // side to move's view
@@ -176,7 +166,7 @@ TEST(PawnEnding, RaceOfUnstoppablePassers) {
 }
 
 TEST(PawnEnding, AttackFields) {
-  tables();
+  vornath::testing::eval_tables_init();
   Ending s("8/8/3k4/8/3p4/4K3/2P5/8 w");
   s.pos.cur->white_xray = ~0ULL;
   s.eval();
@@ -192,7 +182,7 @@ TEST(PawnEnding, AttackFields) {
 }
 
 TEST(PawnEnding, ColourMirrorKeepsTheScore) {
-  tables();
+  vornath::testing::eval_tables_init();
   const char* fens[] = {
       "4k3/8/4K3/4P3/8/8/8/8 w",     "4k3/8/4K3/4P3/8/8/8/8 b",    "4k3/8/3KP3/8/8/8/8/8 b",
       "k7/8/1K6/P7/8/8/8/8 w",       "7k/8/8/8/8/8/P7/K7 b",       "7k/8/8/7P/6KP/8/8/8 w",
@@ -208,7 +198,7 @@ TEST(PawnEnding, ColourMirrorKeepsTheScore) {
 }
 
 TEST(PawnEnding, SquareTables) {
-  tables();
+  vornath::testing::eval_tables_init();
   struct Case {
     int colour, pawn, king;
     bool outside_defender_to_move, outside_attacker_to_move;

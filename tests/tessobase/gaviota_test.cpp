@@ -1,38 +1,13 @@
 // Our 3-man tables entry by entry against Debian's Gaviota tables.
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <gtb-probe.h>
-}
-
-#include <filesystem>
-
 #include "core/format.h"
 #include "core/table.h"
+#include "support/gaviota_tables.h"
 #include "tessobase/tables_fixture.h"
 
 namespace tesso {
 namespace {
-
-struct Gaviota {
-  const char** paths = nullptr;
-  bool ready = false;
-  Gaviota() {
-    const std::string dir = std::string(GAVIOTA_TABLES) + "/gtb4";
-    if (!std::filesystem::exists(dir + "/kqk.gtb.cp4")) return;
-    paths = tbpaths_init();
-    paths = tbpaths_add(paths, dir.c_str());
-    tb_init(0, tb_CP4, paths);
-    tbcache_init(4 << 20, 0);
-    ready = tb_availability() != 0;
-  }
-  ~Gaviota() {
-    if (!paths) return;
-    tbcache_done();
-    tb_done();
-    tbpaths_done(paths);
-  }
-};
 
 // Gaviota's piece kind of a table-frame man.
 unsigned char gaviota_kind(int kind) {
@@ -50,7 +25,7 @@ unsigned char gaviota_kind(int kind) {
 }
 
 TEST(TessoGaviota, EveryThreeManEntryEqualsGaviotasDistance) {
-  static Gaviota gaviota;
+  static vornath::testing::GaviotaTables gaviota("kqk.gtb.cp4", 0);
   ASSERT_TRUE(gaviota.ready) << "Gaviota 3-man tables not found under " << GAVIOTA_TABLES;
   const std::string dir = testing::generated_tables(testing::ThreeMen);
   unsigned kpk_longest = 0, ours_kpk_longest = 0;

@@ -143,8 +143,7 @@ void write_tables(const std::string& dir, const std::string& stem, TableKind kin
   }
 }
 
-Answer pattern_answer(const std::string& fen, TableKind kind,
-                      const std::function<std::uint8_t(std::uint64_t, int)>& raw) {
+Men men_of_fen(const std::string& fen) {
   const ProbeRecord r = record_of(fen);
   Men men{};
   men.count = r.count;
@@ -155,8 +154,13 @@ Answer pattern_answer(const std::string& fen, TableKind kind,
   men.white_king = r.white_king;
   men.black_king = r.black_king;
   men.white_to_move = r.white_to_move;
+  return men;
+}
+
+Answer pattern_answer(const std::string& fen, TableKind kind,
+                      const std::function<std::uint8_t(std::uint64_t, int)>& raw) {
   Placement p;
-  if (!locate(men, p)) return {false, 0};
+  if (!locate(men_of_fen(fen), p)) return {false, 0};
   Score s;
   if (!decode(kind, raw(p.index, p.side), s)) return {false, 0};
   if (kind == TableKind::Wdl) return {true, s.wdl};

@@ -38,6 +38,8 @@ Lib& fresh_lib();
 // The record of a FEN (board, side to move, en-passant field); kings apart,
 // the other men by ascending square, bishops with the light code.
 ProbeRecord record_of(const std::string& fen);
+// The men of a FEN as the tables place them, from its record.
+Men men_of_fen(const std::string& fen);
 
 // Wdl (-1, 0, 1) and omni code (1, 2, 3 + n) of a record; `ok` false when unanswered.
 struct Answer {

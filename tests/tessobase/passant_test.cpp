@@ -52,20 +52,6 @@ std::vector<Case> fixture() {
   return cases;
 }
 
-Men men_of_fen(const std::string& fen) {
-  const ProbeRecord r = record_of(fen);
-  Men men{};
-  men.count = r.count;
-  for (int i = 0; i < r.count; i++) {
-    men.code[i] = r.code[i];
-    men.square[i] = r.square[i];
-  }
-  men.white_king = r.white_king;
-  men.black_king = r.black_king;
-  men.white_to_move = r.white_to_move;
-  return men;
-}
-
 // The stored distance of a position without an en-passant square.
 Score stored(const std::string& dir, const std::string& fen) {
   Placement p;

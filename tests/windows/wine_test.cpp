@@ -254,6 +254,17 @@ void load_tables(EngineProcess& windows, EngineProcess& linux_engine, const std:
   until_ready(linux_engine);
 }
 
+// The wdl and omni lookups of `fens` on the Windows engine, one line each,
+// which must equal the Linux engine's.
+std::vector<std::string> lookups_as_on_linux(EngineProcess& e, EngineProcess& linux_engine,
+                                             const std::vector<std::string>& fens) {
+  const std::vector<std::string> commands = {"wdl-lookup", "omni-lookup"};
+  std::vector<std::string> answered = replies(e, fens, commands);
+  EXPECT_EQ(answered, replies(linux_engine, fens, commands));
+  EXPECT_EQ(answered.size(), 2 * fens.size()) << joined(answered);
+  return answered;
+}
+
 }  // namespace
 
 TEST(Wine, LinuxTablesAnswerAsOnLinux) {
@@ -277,10 +288,7 @@ TEST(Wine, LinuxTablesAnswerAsOnLinux) {
       "3k4/8/3K4/8/8/8/6r1/7Q b - - 0 1", "8/8/3k4/8/8/2K5/8/1B1N4 b - - 0 1",
       "8/8/8/8/1k6/8/1p6/1K5R w - - 0 1", "8/8/8/8/8/1k6/1p6/3K3R b - - 0 1",
       "8/8/8/3k4/8/8/1PP5/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1"};
-  const std::vector<std::string> commands = {"wdl-lookup", "omni-lookup"};
-  const std::vector<std::string> answered = replies(e, fens, commands);
-  EXPECT_EQ(answered, replies(linux_engine, fens, commands));
-  EXPECT_EQ(answered.size(), 2 * fens.size()) << joined(answered);
+  const std::vector<std::string> answered = lookups_as_on_linux(e, linux_engine, fens);
   // the tables answered: the last two positions alone have none
   int unanswered = 0;
   for (const std::string& l : answered) unanswered += l.find(" -100") != std::string::npos;
@@ -320,10 +328,7 @@ TEST(Wine, PawnTablesAnswerAsOnLinux) {
       "8/8/8/8/3p4/3K4/4P3/4k3 w - - 0 1", "8/8/8/8/Pp6/6k1/8/K7 b - a3 0 1",
       "8/8/8/8/8/1k6/1p6/3K1Q2 w - - 0 1", "8/8/8/8/8/1k6/1p6/3K1B2 b - - 0 1",
       "8/8/8/8/8/1k6/1p6/3K1N2 w - - 0 1"};
-  const std::vector<std::string> commands = {"wdl-lookup", "omni-lookup"};
-  const std::vector<std::string> answered = replies(e, fens, commands);
-  EXPECT_EQ(answered, replies(linux_engine, fens, commands));
-  EXPECT_EQ(answered.size(), 2 * fens.size()) << joined(answered);
+  const std::vector<std::string> answered = lookups_as_on_linux(e, linux_engine, fens);
   for (const std::string& l : answered) EXPECT_EQ(l.find(" -100"), std::string::npos) << l;
 }
 
