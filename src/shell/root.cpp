@@ -280,10 +280,6 @@ int table_free_slot() {
 
 RootMove IdleMoves[RootMoveListSize];  // ended by a 0 move
 
-// One iteration of a helper's own search of the root: no report, no root
-// entry; what counts is what it leaves in the shared tables. The main
-// search's best move goes first; the others start at a place of the
-// thread's own, so that helpers at one depth spread over the moves.
 // Root move i of the main search's round, searched as the main search will
 // search it, so that it finds the result in the hash when it gets there.
 template <bool White>
@@ -301,6 +297,10 @@ void idle_root_move(Position& pos, const IdleRound& round, int i, int alpha) {
   unmake_side<White>(pos, m);
 }
 
+// One iteration of a helper's own search of the root: no report, no root
+// entry; what counts is what it leaves in the shared tables. The main
+// search's best move goes first; the others start at a place of the
+// thread's own, so that helpers at one depth spread over the moves.
 // `seq`: the round the thread has seen; a new one ends the iteration, since
 // the main search's moves come first.
 template <bool White>
