@@ -44,7 +44,9 @@ Position* WaitingFor[MaxThreads];
 // Helpers may search the root (under SmpLock), and how many do.
 std::atomic<bool> IdleOpen{false};
 std::atomic<bool> IdlePaused{false};
-int IdleCores = 1;  // processors this process may run on, read at thread start
+// Threads 0 .. ActiveThreads - 1 search; the rest, past the processors, stay
+// parked in their idle loop. Set while no helper runs.
+int ActiveThreads = 1;
 std::atomic<int> IdleRunning{0};
 
 // The pacing's state, the timer thread's own (and StartThreads', with
@@ -137,6 +139,7 @@ void prepare_copy(Position& c, Position& p, int t, SplitPoint* s) {
 // has moves to hand out and that t may help (its own split point included),
 // so that it need not wait for a new split. Called under SmpLock.
 bool late_join(Position& waiting, int t) {
+  if (t >= ActiveThreads) return false;  // parked: it never works
   Position* c = free_record(t);
   if (!c) return false;
   bool closed[SplitPointCount] = {};
@@ -172,8 +175,8 @@ bool late_join(Position& waiting, int t) {
   return true;
 }
 
-bool may_search_idle(const Position& owner) {
-  return &owner == &IdleOwner && IdleOpen.load(std::memory_order_relaxed) &&
+bool may_search_idle(const Position& owner, int t) {
+  return &owner == &IdleOwner && t < ActiveThreads && IdleOpen.load(std::memory_order_relaxed) &&
          !IdlePaused.load(std::memory_order_relaxed) && !HaltWorkers.load(std::memory_order_relaxed);
 }
 
@@ -181,7 +184,7 @@ bool may_search_idle(const Position& owner) {
 // takes it or the idle searches close. False: it had no record to do so.
 bool search_idle(int t) {
   lock_enter(SmpLock);
-  Position* r = WorkSlot[t].load(std::memory_order_relaxed) || !may_search_idle(IdleOwner)
+  Position* r = WorkSlot[t].load(std::memory_order_relaxed) || !may_search_idle(IdleOwner, t)
                     ? nullptr
                     : free_record(t);
   if (r) {
@@ -219,7 +222,7 @@ constexpr int WorkSpinYields = 8;
 void wait_for_work(const Position& owner, int t) {
   auto ready = [&] {
     return WorkSlot[t].load(std::memory_order_relaxed) || load_relaxed(owner.helper_count) == 0 ||
-           ExitRequest[t].load(std::memory_order_relaxed) || may_search_idle(owner);
+           ExitRequest[t].load(std::memory_order_relaxed) || may_search_idle(owner, t);
   };
   if (!SearchIdle.load(std::memory_order_relaxed))
     for (Backoff b{WorkSpinPauses, WorkSpinYields}; backoff(b);)
@@ -287,7 +290,8 @@ i32 StartThreads() {
   free_all_work();
   for (auto& e : ExitRequest) e = false;
   for (Position*& w : WaitingFor) w = &IdleOwner;
-  IdleCores = processor_count();
+  ActiveThreads =
+      ParkSpareThreads.load(std::memory_order_relaxed) ? std::min(n, processor_count()) : n;
   // the timer thread is stopped: its pacing starts afresh
   PaceWall = PausedUntil = PauseLength = 0;
   IdlePaused = false;
@@ -374,10 +378,12 @@ void IdleLoop(Position& owner, int t) {
   WaitingFor[t] = &owner;
   lock_leave(SmpLock);
   for (;;) {
-    // 1. join a running split point, or announce, unless work is already waiting
+    // 1. join a running split point, or announce, unless work is already
+    // waiting; a parked thread never announces, or every node would try to
+    // split for it
     lock_enter(SmpLock);
     if (!WorkSlot[t].load(std::memory_order_relaxed) &&
-        (load_relaxed(owner.helper_count) == 0 || !late_join(owner, t)))
+        (load_relaxed(owner.helper_count) == 0 || !late_join(owner, t)) && t < ActiveThreads)
       IdleMask.fetch_or(bit(t));
     lock_leave(SmpLock);
     // 2. wait
@@ -390,7 +396,7 @@ void IdleLoop(Position& owner, int t) {
         return;
       }
       // still counted idle, so that the next split takes this thread
-      if (may_search_idle(owner) && search_idle(t)) continue;
+      if (may_search_idle(owner, t) && search_idle(t)) continue;
       wait_for_work(owner, t);
     }
     // 3. take the work, or resume the owner's node once its helpers are done
@@ -444,9 +450,9 @@ bool TrySplit(Position& p, Picker& picker, int depth, int beta, int alpha, int n
   // 1. a stopped node or no thread free to help: no split
   lock_enter(SmpLock);
   u64 helpers = 0;
-  const int most = RunningThreads > CappedThreads ? MaxSplitHelpers : RunningThreads;
+  const int most = ActiveThreads > CappedThreads ? MaxSplitHelpers : ActiveThreads;
   if (!load_relaxed(p.stop))
-    for (int j = 0, n = 0; j < RunningThreads && n < most; ++j)
+    for (int j = 0, n = 0; j < ActiveThreads && n < most; ++j)
       if (j != me && !WorkSlot[j].load(std::memory_order_relaxed) && may_help(j, p)) {
         helpers |= bit(j);
         ++n;
@@ -622,9 +628,7 @@ void HaltAll() {
 }
 
 void open_idle_search() {
-  // more threads than processors: a search of their own could never have a
-  // core that no thread with real work wants
-  if (RunningThreads < 2 || !IdleSearch || RunningThreads > IdleCores) return;
+  if (ActiveThreads < 2 || !IdleSearch) return;
   lock_enter(SmpLock);
   IdleOpen.store(true, std::memory_order_relaxed);
   lock_leave(SmpLock);
@@ -639,7 +643,7 @@ void stop_idle_records() {
 }  // namespace
 
 void pace_idle_search() {
-  if (RunningThreads < 2 || !IdlePacing.load(std::memory_order_relaxed)) return;
+  if (ActiveThreads < 2 || !IdlePacing.load(std::memory_order_relaxed)) return;
   const i64 now = micro_tick();
   if (IdlePaused.load(std::memory_order_relaxed)) {
     if (now < PausedUntil) return;
@@ -661,7 +665,7 @@ void pace_idle_search() {
   const double cores = double(cpu - PaceCpu) / double(now - PaceWall);
   PaceWall = now;
   PaceCpu = cpu;
-  if (cores < 0.85 * RunningThreads) {
+  if (cores < 0.85 * ActiveThreads) {
     PauseLength = std::clamp<i64>(2 * PauseLength, 1000000, 16000000);
     PausedUntil = now + PauseLength;
     lock_enter(SmpLock);

@@ -95,20 +95,27 @@ inline IdleSearchFn IdleSearch = nullptr;
 extern Position IdleRoot;
 // The record each thread searches the root on, or null.
 extern std::atomic<Position*> IdleRecord[MaxThreads];
-// The root moves are known: waiting helpers may start searching the root,
-// unless there are more threads than processors.
+// The root moves are known: waiting helpers may start searching the root.
 void open_idle_search();
 // No more idle searches; returns once every running one has ended.
 void close_idle_search();
 // Called by the timer thread every millisecond of a search. Idle searches
 // are worth a core only when the core is free: when the process gets
-// clearly fewer cores than it runs threads (other programs, or more threads
-// than processors), they pause, for 1 s at first and up to 16 s while the
+// clearly fewer cores than it runs searching threads (other programs),
+// they pause, for 1 s at first and up to 16 s while the
 // machine stays busy, so that the threads with real work keep their cores.
 void pace_idle_search();
 // Whether the pacing has paused the idle searches; tests switch it off.
 bool idle_search_paused();
 inline std::atomic<bool> IdlePacing{true};
+
+// Threads past the processors this process may run on (its affinity mask,
+// read when the threads start) stay parked: they never announce themselves
+// idle, take work or search the root, so Threads 8 on four processors
+// searches as Threads 4 does. A preempted thread holding a split's moves or
+// lock only stalls the threads that have a core. Tests of the split
+// mechanics on more threads than processors switch it off.
+inline std::atomic<bool> ParkSpareThreads{true};
 
 // Creates the records, their stacks, locks and events; a second call does nothing.
 void InitThreads();

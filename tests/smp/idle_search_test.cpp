@@ -3,6 +3,7 @@
 // they never split themselves, closing or halting ends them, and they pause
 // while the process gets fewer cores than it runs threads.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -157,19 +158,40 @@ TEST_F(SmpIdleSearch, OneThreadHasNoHelperToSearch) {
   EXPECT_EQ(IdleRecord[0].load(), nullptr);
 }
 
-TEST_F(SmpIdleSearch, MoreThreadsThanProcessorsNeverStartThem) {
-  const int n = processor_count() + 1;
-  if (n > MaxThreads) GTEST_SKIP() << "the pool cannot outnumber " << n - 1 << " processors";
+TEST_F(SmpIdleSearch, ThreadsPastTheProcessorsStayParked) {
+  // Four threads on two processors: the helper with a core searches on its
+  // own and is the only one a split may take; the two past the processors
+  // never announce themselves idle, search or take work.
+  cpu_set_t all, two;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  CPU_ZERO(&two);
+  for (int c = 0, n = 0; c < CPU_SETSIZE && n < 2; ++c)
+    if (CPU_ISSET(c, &all)) CPU_SET(c, &two), ++n;
   close_idle_search();
   TimerOn = false;
   SearchIdle = true;
-  Threads = n;
-  ASSERT_EQ(StartThreads(), n);
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  Threads = 4;
+  const int started = StartThreads();
+  sched_setaffinity(0, sizeof all, &all);
+  ASSERT_EQ(started, 4);
   SearchIdle = false;
   BeginSearch(board.pos);
   open_idle_search();
+  ASSERT_TRUE(wait_for(Entered, 2, 1));
   sleep_ms(30);
-  for (int t = 0; t < n; ++t) EXPECT_EQ(Entered[t].load(), 0) << t;
+  EXPECT_EQ(IdleMask.load(), u64(0b10));
+  u64 before[4];
+  for (int t = 0; t < 4; ++t) before[t] = Stats[t].handed.load() + Stats[t].joins.load();
+  Picker picker;
+  start_picker(picker, 0, 0);
+  int v = 0;
+  ASSERT_TRUE(TrySplit(Pool[0][0], picker, 14, 2000, 2000, NodeALL, &v));
+  EXPECT_EQ(Stats[1].handed.load() + Stats[1].joins.load() - before[1], 1u);
+  for (int t : {2, 3}) {
+    EXPECT_EQ(Entered[t].load(), 0) << t;
+    EXPECT_EQ(Stats[t].handed.load() + Stats[t].joins.load(), before[t]) << t;
+  }
 }
 
 TEST_F(SmpIdleSearch, TheyPauseWhileTheProcessGetsFewerCoresThanThreads) {

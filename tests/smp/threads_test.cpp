@@ -13,6 +13,7 @@
 
 #include "board/picker.h"
 #include "platform/clock.h"
+#include "platform/cpu.h"
 #include "search/search_fixture.h"
 #include "shell/driver.h"
 #include "shell/flags.h"
@@ -32,11 +33,13 @@ int live_threads() {
   return n;
 }
 
-// Restarts the pool with `n` threads and waits until every helper waits for work.
+// Restarts the pool with `n` threads and waits until every helper that is
+// not parked waits for work.
 void restart(int n) {
   Threads = n;
   ASSERT_EQ(StartThreads(), n);
-  const u64 helpers = (n >= 64 ? ~u64(0) : (u64(1) << n) - 1) & ~u64(1);
+  const int searching = ParkSpareThreads ? std::min(n, processor_count()) : n;
+  const u64 helpers = (searching >= 64 ? ~u64(0) : (u64(1) << searching) - 1) & ~u64(1);
   for (int i = 0; i < 5000 && IdleMask.load() != helpers; ++i) sleep_ms(1);
   ASSERT_EQ(IdleMask.load(), helpers);
 }
@@ -67,10 +70,14 @@ int deepen_on_pool(test::SearchBoard& b, int depth) {
 
 class SmpThreadPool : public ::testing::Test {
  protected:
+  // The split mechanics on as many threads as each test asks for, whatever
+  // the machine: no thread is parked past the processors.
   static void SetUpTestSuite() {
+    ParkSpareThreads = false;
     InitThreads();
     StartThreads();
   }
+  static void TearDownTestSuite() { ParkSpareThreads = true; }
   void SetUp() override {
     RootBestMove = 0;  // the timer's checks then return at once
     SearchRunning = false;
@@ -274,7 +281,8 @@ TEST_F(SmpThreadPool, TwiceAsManyThreadsAsCoresKeepTheirSpeed) {
   // thread that waits (for work, a lock or its split's helpers) must give
   // its core to one that has work: waiters that spin for milliseconds make
   // eight threads on two cores three to four times slower than two here
-  // (fifteen times, eight on four cores, in a release build).
+  // (fifteen times, eight on four cores, in a release build). Threads past
+  // the processors are parked, and then eight search as two do.
   cpu_set_t all, two;
   ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
   CPU_ZERO(&two);
@@ -283,15 +291,24 @@ TEST_F(SmpThreadPool, TwiceAsManyThreadsAsCoresKeepTheirSpeed) {
   if (CPU_COUNT(&two) < 2) GTEST_SKIP() << "needs two processors";
   const int saved = Threads;
   ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);  // the pool's threads inherit it
-  double per_core = 0, twice = 0;
-  for (int round = 0; round < 2; ++round) {  // interleaved, the better of two
-    per_core = std::max(per_core, parallel_nps(2, 20));
-    twice = std::max(twice, parallel_nps(8, 20));
+  struct Case {
+    bool park;
+    double least;  // of the two-thread speed
+  };
+  for (const Case c : {Case{false, 0.6}, Case{true, 0.8}}) {
+    double per_core = 0, twice = 0;
+    for (int round = 0; round < 2; ++round) {  // interleaved, the better of two
+      per_core = std::max(per_core, parallel_nps(2, 20));
+      ParkSpareThreads = c.park;
+      twice = std::max(twice, parallel_nps(8, 20));
+      ParkSpareThreads = false;
+    }
+    EXPECT_GT(twice, c.least * per_core) << (c.park ? "parked" : "all searching")
+                                         << ": 8 threads on 2 cores: " << twice
+                                         << " nodes/us, 2 threads: " << per_core;
   }
   sched_setaffinity(0, sizeof all, &all);
   restart(saved);
-  EXPECT_GT(twice, 0.6 * per_core)
-      << "8 threads on 2 cores: " << twice << " nodes/us, 2 threads: " << per_core;
 }
 
 TEST_F(SmpThreadPool, IdleHelpersGiveTheirCoresUpDuringASearch) {
