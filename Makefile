@@ -67,7 +67,7 @@ test: windows
 	  cat $(REPORTS)/engine.* $(REPORTS)/process.* 2>/dev/null; \
 	  echo "test: sanitizer reports above"; exit 1; fi; exit $$rc
 
-# The thread tests (the pool, searches on 4 and 8 threads, the engine on 8
+# The thread tests (the pool, searches on 4, 8 and 14 threads, the engine on 8
 # threads over pipes), the protocol tests (searches started, stopped, pondered,
 # quit during a search and a benchmark), the tablebase library's concurrent
 # probes and a four-thread search on a library that is then rebound, on a

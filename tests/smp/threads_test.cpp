@@ -378,7 +378,7 @@ TEST_P(SmpParallelSearch, FindsTheMateAndReleasesEveryRecord) {
   for (int t = 1; t < n; ++t) EXPECT_EQ(WorkSlot[t].load(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Smp, SmpParallelSearch, ::testing::Values(4, 8));
+INSTANTIATE_TEST_SUITE_P(Smp, SmpParallelSearch, ::testing::Values(4, 8, 14));
 
 TEST_F(SmpThreadPool, RestartKeepsOneTimer) {
   int saved = Threads;
