@@ -177,7 +177,8 @@ bool late_join(Position& waiting, int t) {
 
 bool may_search_idle(const Position& owner, int t) {
   return &owner == &IdleOwner && t < ActiveThreads && IdleOpen.load(std::memory_order_relaxed) &&
-         !IdlePaused.load(std::memory_order_relaxed) && !HaltWorkers.load(std::memory_order_relaxed);
+         !IdlePaused.load(std::memory_order_relaxed) &&
+         !HaltWorkers.load(std::memory_order_relaxed);
 }
 
 // Helper t searches the root on a free record of its own until a split

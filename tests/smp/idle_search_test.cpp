@@ -3,7 +3,6 @@
 // they never split themselves, closing or halting ends them, and they pause
 // while the process gets fewer cores than it runs threads.
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +16,7 @@
 #include "shell/root.h"
 #include "shell/timer.h"
 #include "smp/threads.h"
+#include "support/pinned.h"
 
 namespace vornath {
 namespace {
@@ -162,18 +162,16 @@ TEST_F(SmpIdleSearch, ThreadsPastTheProcessorsStayParked) {
   // Four threads on two processors: the helper with a core searches on its
   // own and is the only one a split may take; the two past the processors
   // never announce themselves idle, search or take work.
-  cpu_set_t all, two;
-  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-  CPU_ZERO(&two);
-  for (int c = 0, n = 0; c < CPU_SETSIZE && n < 2; ++c)
-    if (CPU_ISSET(c, &all)) CPU_SET(c, &two), ++n;
   close_idle_search();
   TimerOn = false;
   SearchIdle = true;
-  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
   Threads = 4;
-  const int started = StartThreads();
-  sched_setaffinity(0, sizeof all, &all);
+  int started = 0;
+  {
+    testing::Pinned two(2);  // the fixture's two or more processors
+    ASSERT_EQ(two.count, 2);
+    started = StartThreads();
+  }
   ASSERT_EQ(started, 4);
   SearchIdle = false;
   BeginSearch(board.pos);
@@ -242,7 +240,8 @@ TEST_F(SmpIdleSearch, TheRootSearchOfAHelperFillsTheHashAheadOfTheMainSearch) {
     const HashEntry* bucket = hash_bucket(key);
     for (int k = 0; k < BucketSize; ++k) {
       const HashSlot e = hash_read(bucket[k]);
-      if (e.check == hash_check(key)) deepest = std::max<int>({deepest, e.lower_depth, e.upper_depth});
+      if (e.check == hash_check(key))
+        deepest = std::max<int>({deepest, e.lower_depth, e.upper_depth});
     }
   }
   close_idle_search();

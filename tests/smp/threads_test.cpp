@@ -4,7 +4,6 @@
 #include "smp/threads.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +18,7 @@
 #include "shell/flags.h"
 #include "shell/options.h"
 #include "shell/timer.h"
+#include "support/pinned.h"
 
 namespace vornath {
 namespace {
@@ -283,31 +283,27 @@ TEST_F(SmpThreadPool, TwiceAsManyThreadsAsCoresKeepTheirSpeed) {
   // eight threads on two cores three to four times slower than two here
   // (fifteen times, eight on four cores, in a release build). Threads past
   // the processors are parked, and then eight search as two do.
-  cpu_set_t all, two;
-  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-  CPU_ZERO(&two);
-  for (int c = 0, n = 0; c < CPU_SETSIZE && n < 2; ++c)
-    if (CPU_ISSET(c, &all)) CPU_SET(c, &two), ++n;
-  if (CPU_COUNT(&two) < 2) GTEST_SKIP() << "needs two processors";
   const int saved = Threads;
-  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);  // the pool's threads inherit it
-  struct Case {
-    bool park;
-    double least;  // of the two-thread speed
-  };
-  for (const Case c : {Case{false, 0.6}, Case{true, 0.8}}) {
-    double per_core = 0, twice = 0;
-    for (int round = 0; round < 2; ++round) {  // interleaved, the better of two
-      per_core = std::max(per_core, parallel_nps(2, 20));
-      ParkSpareThreads = c.park;
-      twice = std::max(twice, parallel_nps(8, 20));
-      ParkSpareThreads = false;
+  {
+    testing::Pinned two(2);  // the pool's threads inherit it
+    if (two.count < 2) GTEST_SKIP() << "needs two processors";
+    struct Case {
+      bool park;
+      double least;  // of the two-thread speed
+    };
+    for (const Case c : {Case{false, 0.6}, Case{true, 0.8}}) {
+      double per_core = 0, twice = 0;
+      for (int round = 0; round < 2; ++round) {  // interleaved, the better of two
+        per_core = std::max(per_core, parallel_nps(2, 20));
+        ParkSpareThreads = c.park;
+        twice = std::max(twice, parallel_nps(8, 20));
+        ParkSpareThreads = false;
+      }
+      EXPECT_GT(twice, c.least * per_core)
+          << (c.park ? "parked" : "all searching") << ": 8 threads on 2 cores: " << twice
+          << " nodes/us, 2 threads: " << per_core;
     }
-    EXPECT_GT(twice, c.least * per_core) << (c.park ? "parked" : "all searching")
-                                         << ": 8 threads on 2 cores: " << twice
-                                         << " nodes/us, 2 threads: " << per_core;
   }
-  sched_setaffinity(0, sizeof all, &all);
   restart(saved);
 }
 
