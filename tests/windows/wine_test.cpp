@@ -128,7 +128,8 @@ TEST(Wine, PlaysAsAGuiDrivesIt) {
   WindowsEngine windows;
   EngineProcess& e = *windows.e;
   EngineProcess linux_engine;
-  // every option, as the Linux build lists them
+  // every option, as the Linux build lists them; the Threads default is the
+  // processors each build sees, and wine sees the machine's, not a taskset's
   e.send("uci");
   linux_engine.send("uci");
   const std::vector<std::string> listed = until(e, "uciok");
@@ -137,7 +138,10 @@ TEST(Wine, PlaysAsAGuiDrivesIt) {
   auto options = [](const std::vector<std::string>& lines) {
     std::vector<std::string> o;
     for (const std::string& l : lines)
-      if (l.rfind("id ", 0) == 0 || l.rfind("option ", 0) == 0) o.push_back(l);
+      if (l.rfind("option name Threads ", 0) == 0)
+        o.push_back(l.substr(0, l.find(" default ")));
+      else if (l.rfind("id ", 0) == 0 || l.rfind("option ", 0) == 0)
+        o.push_back(l);
     return o;
   };
   EXPECT_EQ(options(listed), options(expected));
