@@ -283,7 +283,11 @@ i32 StartThreads() {
   if (RunningThreads > 0) StopThreads();
   const int n = std::clamp<int>(Threads, 1, MaxThreads);
   ThreadCount = n;
-  set_eval_slices(n);
+  ActiveThreads =
+      ParkSpareThreads.load(std::memory_order_relaxed) ? std::min(n, processor_count()) : n;
+  // a parked thread evaluates nothing: its slice of the evaluation cache
+  // would only shrink the others'
+  set_eval_slices(ActiveThreads);
   // 2. nobody idle yet
   IdleMask = 0;
   // 3. clean records
@@ -291,8 +295,6 @@ i32 StartThreads() {
   free_all_work();
   for (auto& e : ExitRequest) e = false;
   for (Position*& w : WaitingFor) w = &IdleOwner;
-  ActiveThreads =
-      ParkSpareThreads.load(std::memory_order_relaxed) ? std::min(n, processor_count()) : n;
   // the timer thread is stopped: its pacing starts afresh
   PaceWall = PausedUntil = PauseLength = 0;
   IdlePaused = false;
