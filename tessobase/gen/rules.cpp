@@ -150,7 +150,11 @@ bool legal(const FrameBoard& b) {
 void play(const FrameBoard& b, const FrameMove& m, FrameBoard& out) {
   out = b;
   out.occupied &= ~bit(b.square[m.piece]);
-  if (m.captured >= 0) out.square[m.captured] = -1;
+  // en passant takes a man from a square the mover does not land on
+  if (m.captured >= 0) {
+    out.occupied &= ~bit(b.square[m.captured]);
+    out.square[m.captured] = -1;
+  }
   out.square[m.piece] = m.to;
   out.occupied |= bit(m.to);
   if (m.promotion) out.kind[m.piece] = std::uint8_t(m.promotion);

@@ -13,6 +13,7 @@
 #include "core/format.h"
 #include "core/table.h"
 #include "core/writer.h"
+#include "gen/rules.h"
 #include "gen/verify.h"
 #include "tessobase/lib_support.h"
 #include "tessobase/tables_fixture.h"
@@ -97,6 +98,40 @@ TEST(TessoPassant, AgreesWithStockfish) {
     ASSERT_TRUE(wdl.ok && omni.ok);
     EXPECT_EQ(wdl.value, c.wdl);
     EXPECT_EQ(omni.value, c.wdl > 0 ? OmniWin : c.wdl == 0 ? OmniDraw : OmniMated + c.moves);
+  }
+}
+
+// An en-passant capture empties two squares: the capturer's and the
+// pushed pawn's. Taking c4xb3 after b2-b4 opens the fourth rank, or the
+// diagonal through b4, to the capturer's king: such a capture is illegal
+// (once the generator thought it legal, and KQPKP and KRPKP held wrong
+// distances).
+TEST(TessoPassant, ACaptureThatOpensALineToTheKingIsIllegal) {
+  gen::init_rules();
+  struct Line {
+    const char* ending;  // a line piece, the pushed pawn, the capturer
+    int piece, king;     // squares of the line piece and the capturer's king
+    bool opens;
+  };
+  constexpr int a4 = 24, a5 = 32, b3 = 17, b4 = 25, c3 = 18, c4 = 26, h4 = 31, h5 = 39;
+  for (const Line& c :
+       {Line{"KRPKP", a4, h4, true}, Line{"KRPKP", a4, h5, false}, Line{"KQPKP", a4, h4, true},
+        Line{"KBPKP", a5, c3, true}, Line{"KBPKP", a5, h5, false}}) {
+    Ending e;
+    ASSERT_TRUE(parse_ending(c.ending, e));
+    FramePosition p{};
+    p.white_king = 0;  // a1
+    p.black_king = c.king;
+    p.square[0] = c.piece;
+    p.square[1] = b4;
+    p.square[2] = c4;
+    p.white_to_move = false;
+    gen::FrameBoard b;
+    ASSERT_TRUE(gen::set_board(e, p, b));
+    gen::FrameBoard after;
+    gen::play(b, gen::FrameMove{4, b3, 3, 0}, after);
+    EXPECT_FALSE(after.occupied & (1ULL << b4)) << c.ending;
+    EXPECT_EQ(gen::attacked(after, c.king, true), c.opens) << c.ending << " king " << c.king;
   }
 }
 
