@@ -163,6 +163,9 @@ struct Checker {
   // False when a capture leads to a position without a value.
   bool passant_value(unsigned& raw) {
     using namespace vornath;
+    // make leaves the attacks, checkers and pins to whoever moves next: the
+    // move generation below needs them of this position
+    compute_attacks(pos);
     Move list[MoveListSize];
     const bool white = pos.white_to_move;
     const bool in_check = white ? pos.cur->white_checkers : pos.cur->black_checkers;
