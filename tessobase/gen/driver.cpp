@@ -158,7 +158,9 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
           if (name == s.name) return true;
     return false;
   };
-  // Successors already in DIR are read once, when first needed.
+  // Successors already in DIR are read once, when first needed, and only
+  // once all of them are made: a table read for an ending that cannot start
+  // yet would hold memory that no running ending's estimate counts.
   auto ready = [&](std::size_t k, std::string& error) {
     for (const Ending& s : successors(todo[k])) {
       if (known.count(s.name)) continue;
@@ -167,6 +169,9 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
           if (status[t] == 3) error = std::string(todo[k].name) + " needs " + s.name + ", not made";
           return false;
         }
+    }
+    for (const Ending& s : successors(todo[k])) {
+      if (known.count(s.name)) continue;
       auto v = std::make_shared<gen::Values>();
       if (!load_values(dir, s, *v, error)) return false;
       known[s.name] = v;
