@@ -281,28 +281,19 @@ TEST_F(SmpThreadPool, TwiceAsManyThreadsAsCoresKeepTheirSpeed) {
   // thread that waits (for work, a lock or its split's helpers) must give
   // its core to one that has work: waiters that spin for milliseconds make
   // eight threads on two cores three to four times slower than two here
-  // (fifteen times, eight on four cores, in a release build). Threads past
-  // the processors are parked, and then eight search as two do.
+  // (fifteen times, eight on four cores, in a release build). All eight
+  // search here (the suite parks none); parking has a test of its own.
   const int saved = Threads;
   {
     testing::Pinned two(2);  // the pool's threads inherit it
     if (two.count < 2) GTEST_SKIP() << "needs two processors";
-    struct Case {
-      bool park;
-      double least;  // of the two-thread speed
-    };
-    for (const Case c : {Case{false, 0.6}, Case{true, 0.8}}) {
-      double per_core = 0, twice = 0;
-      for (int round = 0; round < 2; ++round) {  // interleaved, the better of two
-        per_core = std::max(per_core, parallel_nps(2, 20));
-        ParkSpareThreads = c.park;
-        twice = std::max(twice, parallel_nps(8, 20));
-        ParkSpareThreads = false;
-      }
-      EXPECT_GT(twice, c.least * per_core)
-          << (c.park ? "parked" : "all searching") << ": 8 threads on 2 cores: " << twice
-          << " nodes/us, 2 threads: " << per_core;
+    double per_core = 0, twice = 0;
+    for (int round = 0; round < 2; ++round) {  // interleaved, the better of two
+      per_core = std::max(per_core, parallel_nps(2, 20));
+      twice = std::max(twice, parallel_nps(8, 20));
     }
+    EXPECT_GT(twice, 0.6 * per_core)
+        << "8 threads on 2 cores: " << twice << " nodes/us, 2 threads: " << per_core;
   }
   restart(saved);
 }
