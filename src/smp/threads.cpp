@@ -139,7 +139,6 @@ void prepare_copy(Position& c, Position& p, int t, SplitPoint* s) {
 // has moves to hand out and that t may help (its own split point included),
 // so that it need not wait for a new split. Called under SmpLock.
 bool late_join(Position& waiting, int t) {
-  if (t >= ActiveThreads) return false;  // parked: it never works
   Position* c = free_record(t);
   if (!c) return false;
   bool closed[SplitPointCount] = {};
@@ -382,11 +381,11 @@ void IdleLoop(Position& owner, int t) {
   lock_leave(SmpLock);
   for (;;) {
     // 1. join a running split point, or announce, unless work is already
-    // waiting; a parked thread never announces, or every node would try to
-    // split for it
+    // waiting; a parked thread does neither (announced, it would have every
+    // node try to split for it)
     lock_enter(SmpLock);
-    if (!WorkSlot[t].load(std::memory_order_relaxed) &&
-        (load_relaxed(owner.helper_count) == 0 || !late_join(owner, t)) && t < ActiveThreads)
+    if (t < ActiveThreads && !WorkSlot[t].load(std::memory_order_relaxed) &&
+        (load_relaxed(owner.helper_count) == 0 || !late_join(owner, t)))
       IdleMask.fetch_or(bit(t));
     lock_leave(SmpLock);
     // 2. wait
@@ -681,6 +680,8 @@ void pace_idle_search() {
 }
 
 bool idle_search_paused() { return IdlePaused.load(std::memory_order_relaxed); }
+
+int searching_threads() { return ActiveThreads; }
 
 void close_idle_search() {
   lock_enter(SmpLock);

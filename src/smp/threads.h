@@ -116,6 +116,8 @@ inline std::atomic<bool> IdlePacing{true};
 // lock only stalls the threads that have a core. Tests of the split
 // mechanics on more threads than processors switch it off.
 inline std::atomic<bool> ParkSpareThreads{true};
+// The threads that search, parked ones left out; set when the threads start.
+int searching_threads();
 
 // Creates the records, their stacks, locks and events; a second call does nothing.
 void InitThreads();

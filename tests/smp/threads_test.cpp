@@ -12,7 +12,6 @@
 
 #include "board/picker.h"
 #include "platform/clock.h"
-#include "platform/cpu.h"
 #include "search/search_fixture.h"
 #include "shell/driver.h"
 #include "shell/flags.h"
@@ -38,7 +37,7 @@ int live_threads() {
 void restart(int n) {
   Threads = n;
   ASSERT_EQ(StartThreads(), n);
-  const int searching = ParkSpareThreads ? std::min(n, processor_count()) : n;
+  const int searching = searching_threads();
   const u64 helpers = (searching >= 64 ? ~u64(0) : (u64(1) << searching) - 1) & ~u64(1);
   for (int i = 0; i < 5000 && IdleMask.load() != helpers; ++i) sleep_ms(1);
   ASSERT_EQ(IdleMask.load(), helpers);
