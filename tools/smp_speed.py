@@ -4,11 +4,14 @@ fixed depth for several thread counts, each run as a fresh engine process.
 
     smp_speed.py ENGINE [--nps-go GOTEXT] [--ttd-depth D] [--threads 1,2,4,8]
                  [--ttd-threads 1,4,8] [--runs N] [--cpus LIST] [--vs ENGINE_B]
+                 [--option NAME=VALUE ...] [--vs-option NAME=VALUE ...]
 
 The thread counts take turns round by round (1, 2, 4, 8, 1, 2, ...), so a
 change in the machine's load falls on all of them alike. --cpus pins every
 engine to those processors (taskset's list form). --vs runs a second engine
-beside the first, turn by turn, and prints its figures as ratios to ENGINE's.
+beside the first, turn by turn, and prints its figures as ratios to ENGINE's;
+--option and --vs-option set UCI options of ENGINE and of ENGINE_B (the
+same binary twice with different options compares settings).
 Prints one line per run (with the machine's load average) and the ratios
 against one thread (medians of the runs).
 """
@@ -19,7 +22,7 @@ import subprocess
 import sys
 
 
-def bench(engine, threads, gotext, cpus):
+def bench(engine, threads, gotext, cpus, options):
     cmd = ["taskset", "-c", cpus, engine] if cpus else [engine]
     p = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
     def send(line):
@@ -31,6 +34,9 @@ def bench(engine, threads, gotext, cpus):
                 return line
         raise RuntimeError("engine ended before " + prefix)
     send("setoption name Threads value %d" % threads)
+    for o in options:
+        name, value = o.split("=", 1)
+        send("setoption name %s value %s" % (name, value))
     send("isready")
     until("readyok")
     send("benchmark " + gotext)
@@ -43,12 +49,13 @@ def bench(engine, threads, gotext, cpus):
 
 def rounds(engines, counts, gotext, runs, cpus, label, figure):
     """figure(nodes, ms) for every engine and thread count, the counts and
-    engines taking turns; returns {(engine, threads): [figures]}."""
-    out = {(e, t): [] for e in engines for t in counts}
+    engines taking turns; engines are (name, options) pairs, the name being
+    the key of the result: {(name, threads): [figures]}."""
+    out = {(e, t): [] for e, _ in engines for t in counts}
     for r in range(runs):
         for t in counts:
-            for e in engines:
-                nodes, ms = bench(e, t, gotext, cpus)
+            for e, options in engines:
+                nodes, ms = bench(e.split("#")[0], t, gotext, cpus, options)
                 out[(e, t)].append(figure(nodes, ms))
                 print("%s threads %2d %s: %d nodes %d ms  run %d  %s  load %.1f"
                       % (label, t, gotext, nodes, ms, r, e, os.getloadavg()[0]), flush=True)
@@ -65,8 +72,12 @@ def main():
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--cpus", default="", help="pin the engines to these processors")
     ap.add_argument("--vs", default="", help="a second engine, run turn by turn with the first")
+    ap.add_argument("--option", action="append", default=[], help="NAME=VALUE for ENGINE")
+    ap.add_argument("--vs-option", action="append", default=[], help="NAME=VALUE for --vs")
     a = ap.parse_args()
-    engines = [a.engine] + ([a.vs] if a.vs else [])
+    if a.vs == a.engine:
+        a.vs += "#vs"  # the same binary with other options: a key of its own
+    engines = [(a.engine, a.option)] + ([(a.vs, a.vs_option)] if a.vs else [])
     print("processors %d, load average %.1f %.1f %.1f" % ((os.cpu_count(),) + os.getloadavg()))
 
     def report(kind, figures, counts, unit):

@@ -19,8 +19,9 @@ constexpr int SplitPointCount = 2 * MaxThreads;
 // Past CappedThreads running threads a split takes at most MaxSplitHelpers
 // helpers besides its owner, so that more split points run at once: on many
 // cores one split point has too few moves to keep every idle thread busy.
+// The threads it leaves idle join it later or take the next split.
 constexpr int CappedThreads = 8;
-constexpr int MaxSplitHelpers = 4;
+constexpr int MaxSplitHelpers = 2;
 // No move is left for anyone once a split point's picker reports this phase.
 constexpr int PickerExhausted = 17;
 

@@ -243,9 +243,9 @@ TEST_F(SmpThreadPool, SplitLeavesItsResultMoveWhereTheCallerReadsIt) {
   }
 }
 
-TEST_F(SmpThreadPool, SplitTakesAtMostFourHelpersPastEightThreads) {
+TEST_F(SmpThreadPool, SplitTakesAtMostTwoHelpersPastEightThreads) {
   // Every helper waits when the split begins: up to eight threads it takes
-  // them all, past eight only four.
+  // them all, past eight only two.
   for (const int n : {8, 12}) {
     restart(n);
     test::clear_all_tables();
