@@ -125,6 +125,13 @@ std::vector<Ending> plan(const std::string& dir, const std::vector<Ending>& aske
 
 namespace tesso::gen {
 
+Known own_successors(const Known& known, const Ending& e) {
+  Known mine;
+  for (const Ending& s : successors(e))
+    if (const auto it = known.find(s.name); it != known.end()) mine.insert(*it);
+  return mine;
+}
+
 int available_cpus() { return std::max(1, vornath::processor_count()); }
 
 std::uint64_t available_memory() { return vornath::available_memory(); }
@@ -226,7 +233,7 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
       in_use += reserved;
       const int share = std::max(1, threads / running);
       const Ending e = todo[pick];
-      gen::Known mine = known;  // shared pointers: the values themselves are not copied
+      gen::Known mine = gen::own_successors(known, e);
       guard.unlock();
 
       const auto begun = Clock::now();

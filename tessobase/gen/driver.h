@@ -15,6 +15,12 @@ namespace tesso::gen {
 int available_cpus();
 std::uint64_t available_memory();
 
+// What a running ending holds of the known values: its own successors (shared
+// pointers, the values are not copied). A copy of all that is known would keep
+// the tables read for the other running endings alive after those end,
+// outside every ending's share of the memory budget.
+Known own_successors(const Known& known, const Ending& e);
+
 // All four files of the ending are in `dir`.
 bool tables_present(const std::string& dir, const Ending& e);
 

@@ -100,6 +100,26 @@ TEST(TessoGenerate, MemoryBudgetIsWhatTheSystemHasAvailable) {
   EXPECT_LT(ratio, 1.1);
 }
 
+// A running ending holds the tables of its own successors and no others:
+// holding every known table kept those read for the endings running beside
+// it alive after they ended, and a whole 5-man run went 0.8 GB past its budget.
+TEST(TessoGenerate, ARunningEndingHoldsOnlyItsOwnSuccessors) {
+  gen::Known known;
+  for (const char* name : {"KQK", "KRK", "KBK", "KQKQ", "KRKR"})
+    known[name] = std::make_shared<const gen::Values>();
+  Ending kqkr;
+  ASSERT_TRUE(parse_ending("KQKR", kqkr));
+  const gen::Known mine = gen::own_successors(known, kqkr);
+  std::vector<std::string> held;
+  for (const auto& [name, values] : mine) {
+    held.push_back(name);
+    EXPECT_EQ(values, known.at(name)) << "the values are shared, not copied";
+  }
+  EXPECT_EQ(held, (std::vector<std::string>{"KQK", "KRK"}));
+  EXPECT_EQ(known.at("KBK").use_count(), 1);
+  EXPECT_EQ(known.at("KQKQ").use_count(), 1);
+}
+
 TEST(TessoGenerate, HelpPrintsTheUsage) {
   FILE* out = popen(TESSOGEN_BINARY " --help 2>/dev/null", "r");
   ASSERT_NE(out, nullptr);
