@@ -132,6 +132,16 @@ Known own_successors(const Known& known, const Ending& e) {
   return mine;
 }
 
+std::uint64_t kept_bytes(const Known& known) {
+  std::uint64_t bytes = 0;
+  for (const auto& [name, values] : known) {
+    Ending e;
+    if (!parse_ending(name, e) || e.count >= MaxMen) continue;
+    for (const RawValues& r : values->side) bytes += r.narrow.size() + 2 * r.wide.size();
+  }
+  return bytes;
+}
+
 int available_cpus() { return std::max(1, vornath::processor_count()); }
 
 std::uint64_t available_memory() { return vornath::available_memory(); }
@@ -203,11 +213,12 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
     for (;;) {
       std::size_t pick = todo.size();
       bool waiting = false, left_out = false;
+      const std::uint64_t held = gen::kept_bytes(known);
       for (std::size_t k = 0; k < todo.size() && pick == todo.size(); ++k) {
         if (status[k] != 0) continue;
         std::string error;
         // one ending runs even when it alone is over the budget
-        if (running > 0 && in_use + estimate(k) > budget) {
+        if (running > 0 && held + in_use + estimate(k) > budget) {
           waiting = true;
         } else if (ready(k, error)) {
           pick = k;

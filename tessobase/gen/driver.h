@@ -21,6 +21,12 @@ std::uint64_t available_memory();
 // outside every ending's share of the memory budget.
 Known own_successors(const Known& known, const Ending& e);
 
+// The memory of the known values kept from one ending to the next (those of
+// fewer than the most men, which later endings read), which no running
+// ending's estimate counts; the largest are read back for each ending that
+// needs them, and its estimate counts them.
+std::uint64_t kept_bytes(const Known& known);
+
 // All four files of the ending are in `dir`.
 bool tables_present(const std::string& dir, const Ending& e);
 

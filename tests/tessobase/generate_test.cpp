@@ -120,6 +120,24 @@ TEST(TessoGenerate, ARunningEndingHoldsOnlyItsOwnSuccessors) {
   EXPECT_EQ(known.at("KQKQ").use_count(), 1);
 }
 
+// The smaller tables kept between endings count against the budget (a
+// whole-set run otherwise went past it with a dozen pawnless endings
+// running); 5-man ones are in the estimate of the ending that reads them.
+TEST(TessoGenerate, TablesKeptBetweenEndingsAreCounted) {
+  auto values = [](std::size_t narrow, std::size_t wide) {
+    auto v = std::make_shared<gen::Values>();
+    v->side[0].narrow.resize(narrow);
+    v->side[1].wide.resize(wide);
+    return v;
+  };
+  gen::Known known;
+  EXPECT_EQ(gen::kept_bytes(known), 0u);
+  known["KQKR"] = values(1000, 0);
+  known["KPPK"] = values(0, 300);  // two bytes an entry
+  known["KRPKR"] = values(50000, 50000);
+  EXPECT_EQ(gen::kept_bytes(known), 1000u + 600u);
+}
+
 TEST(TessoGenerate, HelpPrintsTheUsage) {
   FILE* out = popen(TESSOGEN_BINARY " --help 2>/dev/null", "r");
   ASSERT_NE(out, nullptr);
