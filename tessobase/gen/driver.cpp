@@ -198,10 +198,11 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
 
   // Working memory of an ending: its values and counters (4 bytes a
   // position), the lists of positions resolved level by level and the wdl
-  // entries made when it is written (2 more), and the largest successors,
-  // which are read back from DIR rather than kept.
+  // entries made when it is written (3 more: with 2, single endings peaked
+  // up to 12 % over, the lists growing by doubling), and the largest
+  // successors, which are read back from DIR rather than kept.
   auto estimate = [&](std::size_t k) {
-    std::uint64_t bytes = 6 * todo[k].size;
+    std::uint64_t bytes = 7 * todo[k].size;
     for (const Ending& s : successors(todo[k]))
       if (s.count == MaxMen) bytes += 2 * s.size;
     return bytes;
