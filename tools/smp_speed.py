@@ -49,14 +49,14 @@ def bench(engine, threads, gotext, cpus, options):
 
 def rounds(engines, counts, gotext, runs, cpus, label, figure):
     """figure(nodes, ms) for every engine and thread count, the counts and
-    engines taking turns; engines are (name, options) pairs, the name being
-    the key of the result: {(name, threads): [figures]}."""
-    out = {(e, t): [] for e, _ in engines for t in counts}
+    engines taking turns; engines are (key, binary, options) triples:
+    returns {(key, threads): [figures]}."""
+    out = {(key, t): [] for key, _, _ in engines for t in counts}
     for r in range(runs):
         for t in counts:
-            for e, options in engines:
-                nodes, ms = bench(e.split("#")[0], t, gotext, cpus, options)
-                out[(e, t)].append(figure(nodes, ms))
+            for key, e, options in engines:
+                nodes, ms = bench(e, t, gotext, cpus, options)
+                out[(key, t)].append(figure(nodes, ms))
                 print("%s threads %2d %s: %d nodes %d ms  run %d  %s  load %.1f"
                       % (label, t, gotext, nodes, ms, r, e, os.getloadavg()[0]), flush=True)
     return out
@@ -75,20 +75,19 @@ def main():
     ap.add_argument("--option", action="append", default=[], help="NAME=VALUE for ENGINE")
     ap.add_argument("--vs-option", action="append", default=[], help="NAME=VALUE for --vs")
     a = ap.parse_args()
-    if a.vs == a.engine:
-        a.vs += "#vs"  # the same binary with other options: a key of its own
-    engines = [(a.engine, a.option)] + ([(a.vs, a.vs_option)] if a.vs else [])
+    # keyed by role, so that one binary twice with other options stays apart
+    engines = [("engine", a.engine, a.option)] + ([("vs", a.vs, a.vs_option)] if a.vs else [])
     print("processors %d, load average %.1f %.1f %.1f" % ((os.cpu_count(),) + os.getloadavg()))
 
     def report(kind, figures, counts, unit):
         for t in counts:
-            v = statistics.median(figures[(a.engine, t)])
-            base = statistics.median(figures[(a.engine, counts[0])]) if counts[0] == 1 else None
+            v = statistics.median(figures[("engine", t)])
+            base = statistics.median(figures[("engine", counts[0])]) if counts[0] == 1 else None
             line = "%s threads %2d: median %d %s" % (kind, t, v, unit)
             if base and t != 1:
                 line += " = %.2fx one thread" % (v / base)
             if a.vs:
-                w = statistics.median(figures[(a.vs, t)])
+                w = statistics.median(figures[("vs", t)])
                 line += "; --vs engine %d %s = %.3fx" % (w, unit, w / v)
             print(line)
 
