@@ -26,6 +26,11 @@ inline std::size_t AllocationCeiling = ~std::size_t(0);
 std::size_t available_memory();
 // The most memory this process has held resident so far, in bytes.
 std::size_t peak_resident_memory();
+// The memory this process holds resident now, in bytes; 0 where unknown.
+std::size_t resident_memory();
+// Hands the heap's free pages back to the system: a long run that frees big
+// blocks in many threads' heaps otherwise keeps them resident.
+void return_free_memory();
 
 // Asks the system once for the right to lock large pages in memory, where it
 // grants that per process (Windows' lock-memory privilege); where the huge-page

@@ -35,6 +35,14 @@ std::size_t peak_resident_memory() {
   return m.PeakWorkingSetSize;
 }
 
+std::size_t resident_memory() {
+  PROCESS_MEMORY_COUNTERS m;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &m, sizeof m)) return 0;
+  return m.WorkingSetSize;
+}
+
+void return_free_memory() { _heapmin(); }
+
 void* aligned_heap_alloc(std::size_t alignment, std::size_t size) {
   if (size > AllocationCeiling || size > available_memory() / 2) return nullptr;
   return _aligned_malloc(size, alignment);

@@ -142,6 +142,11 @@ std::uint64_t kept_bytes(const Known& known) {
   return bytes;
 }
 
+bool admits(std::uint64_t accounted, std::uint64_t resident, std::uint64_t estimate,
+            std::uint64_t budget) {
+  return std::max(accounted, resident) + estimate <= budget;
+}
+
 int available_cpus() { return std::max(1, vornath::processor_count()); }
 
 std::uint64_t available_memory() { return vornath::available_memory(); }
@@ -214,12 +219,13 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
     for (;;) {
       std::size_t pick = todo.size();
       bool waiting = false, left_out = false;
-      const std::uint64_t held = gen::kept_bytes(known);
+      const std::uint64_t accounted = gen::kept_bytes(known) + in_use;
+      const std::uint64_t resident = vornath::resident_memory();
       for (std::size_t k = 0; k < todo.size() && pick == todo.size(); ++k) {
         if (status[k] != 0) continue;
         std::string error;
         // one ending runs even when it alone is over the budget
-        if (running > 0 && held + in_use + estimate(k) > budget) {
+        if (running > 0 && !gen::admits(accounted, resident, estimate(k), budget)) {
           waiting = true;
         } else if (ready(k, error)) {
           pick = k;
@@ -279,6 +285,12 @@ int run_generation(const std::string& dir, const std::vector<Ending>& asked, int
         it = k.count < MaxMen && needed_later(it->first) ? std::next(it) : known.erase(it);
       }
       changed.notify_all();
+      // what this ending and the tables just dropped freed, handed back
+      // before the next is admitted on what is resident
+      values.reset();
+      guard.unlock();
+      vornath::return_free_memory();
+      guard.lock();
     }
   };
   std::vector<std::thread> pool;

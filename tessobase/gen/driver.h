@@ -27,6 +27,13 @@ Known own_successors(const Known& known, const Ending& e);
 // needs them, and its estimate counts them.
 std::uint64_t kept_bytes(const Known& known);
 
+// Whether an ending of `estimate` bytes may start beside those running: what
+// the estimates and kept tables account for, or the memory resident now where
+// that is more (what no estimate counts: a heap that keeps freed blocks, an
+// ending over its estimate), plus the estimate, within the budget.
+bool admits(std::uint64_t accounted, std::uint64_t resident, std::uint64_t estimate,
+            std::uint64_t budget);
+
 // All four files of the ending are in `dir`.
 bool tables_present(const std::string& dir, const Ending& e);
 

@@ -2,6 +2,7 @@
 // and the input poll.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "platform/cpu.h"
 #include "platform/input.h"
 #include "platform/library.h"
+#include "platform/memory.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
 
@@ -24,6 +26,21 @@ TEST(Platform, ProcessorFacts) {
   EXPECT_EQ(processor_count(), CPU_COUNT(&set));
   __builtin_cpu_init();
   EXPECT_EQ(popcnt_supported(), bool(__builtin_cpu_supports("popcnt")));
+}
+
+TEST(Platform, ResidentMemoryCountsTouchedPagesOnly) {
+  constexpr std::size_t Size = std::size_t(64) << 20, MB = std::size_t(1) << 20;
+  const std::size_t before = resident_memory();
+  ASSERT_GT(before, 0u);
+  void* p = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(p, MAP_FAILED);
+  EXPECT_LT(resident_memory(), before + 8 * MB);  // mapped, not yet touched
+  for (std::size_t i = 0; i < Size; i += 4096) static_cast<volatile char*>(p)[i] = 1;
+  const std::size_t touched = resident_memory();
+  EXPECT_GE(touched, before + 60 * MB);
+  munmap(p, Size);
+  EXPECT_LT(resident_memory(), touched - 56 * MB);
+  EXPECT_GE(peak_resident_memory() + MB, touched);  // the peak is kept in coarser steps
 }
 
 TEST(Platform, TickCountsMillisecondsAsMicroseconds) {

@@ -138,6 +138,23 @@ TEST(TessoGenerate, TablesKeptBetweenEndingsAreCounted) {
   EXPECT_EQ(gen::kept_bytes(known), 1000u + 600u);
 }
 
+TEST(TessoGenerate, AdmissionCountsResidentMemoryBeyondTheEstimates) {
+  struct Case {
+    std::uint64_t accounted, resident, estimate;
+    bool admitted;
+  } cases[] = {
+      {600, 500, 400, true},  // resident below the estimates: they decide
+      {600, 500, 401, false},
+      {600, 900, 100, true},  // resident above them: it decides
+      {600, 900, 101, false},
+      {0, 0, 1000, true},
+      {0, 0, 1001, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(gen::admits(c.accounted, c.resident, c.estimate, 1000), c.admitted)
+        << c.accounted << " " << c.resident << " " << c.estimate;
+}
+
 TEST(TessoGenerate, HelpPrintsTheUsage) {
   FILE* out = popen(TESSOGEN_BINARY " --help 2>/dev/null", "r");
   ASSERT_NE(out, nullptr);
