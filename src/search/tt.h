@@ -115,8 +115,12 @@ inline HashSlot hash_read(const HashEntry& e) {
                   load_relaxed(e.upper_value), load_relaxed(e.move)};
 }
 
-// A bound that cut off is marked as used by the current search.
-inline void hash_refresh(HashEntry& e, int generation) { store_relaxed(e.age, u8(generation)); }
+// A bound that cut off is marked as used by the current search. Only a new
+// age is written: a store, even of the same byte, takes the line from every
+// other thread's cache, and threads in one tree cut off on the same entries.
+inline void hash_refresh(HashEntry& e, int generation) {
+  if (load_relaxed(e.age) != u8(generation)) store_relaxed(e.age, u8(generation));
+}
 
 // The hash move of a scan: the move of the matching slot with the deepest
 // lower bound, the first on ties; a slot without a lower bound never supplies it.
