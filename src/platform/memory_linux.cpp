@@ -45,9 +45,9 @@ std::size_t peak_resident_memory() {
 
 std::size_t resident_memory() {
   // statm: total pages, then resident pages.
-  unsigned long long total = 0, resident = 0;
+  unsigned long long resident = 0;
   if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%llu %llu", &total, &resident) != 2) resident = 0;
+    if (std::fscanf(f, "%*s %llu", &resident) != 1) resident = 0;
     std::fclose(f);
   }
   return std::size_t(resident) * std::size_t(sysconf(_SC_PAGESIZE));
