@@ -167,11 +167,14 @@ struct IdleRound {
 Lock IdleLock;
 IdleRound IdleShared;
 std::atomic<u32> IdleSeq{0};
-std::atomic<int> IdleNext{0};    // the next move a helper may take
-std::atomic<int> IdleAlpha{0};   // the main search's alpha at the root
+std::atomic<int> IdleAlpha{0};  // the main search's alpha at the root
+// What each move of the round is to the helpers (IdleClaimState). A move
+// whose helper a split took back is free again: its search goes on from
+// what the hash kept, and no move the main search will need is dropped.
+std::atomic<u8> IdleClaim[RootMoveListSize];
 
-// Called as the main search starts an iteration (or a re-search of one):
-// the helpers may take its moves from the second on.
+}  // namespace
+
 void publish_idle_round(int depth, int alpha, int beta, bool game) {
   if (ThreadCount < 2) return;
   lock_enter(IdleLock);
@@ -183,10 +186,13 @@ void publish_idle_round(int depth, int alpha, int beta, bool game) {
   IdleShared.game = game;
   IdleShared.seq = IdleSeq.load(std::memory_order_relaxed) + 1;
   IdleAlpha.store(alpha, std::memory_order_relaxed);
-  IdleNext.store(1, std::memory_order_relaxed);
+  IdleClaim[0].store(ClaimMain, std::memory_order_relaxed);
+  for (int i = 1; i < n; ++i) IdleClaim[i].store(ClaimFree, std::memory_order_relaxed);
   IdleSeq.store(IdleShared.seq, std::memory_order_release);
   lock_leave(IdleLock);
 }
+
+namespace {
 
 // The one-line root search of game and analysis (no multi-PV).
 template <bool White, bool Game>
@@ -204,6 +210,7 @@ int single_root_search(Position& pos, int alpha, int beta, int depth) {
   // 2.
   for (RootMove* rm = RootMoveList; rm->move; ++rm) {
     const Move m = rm->move;
+    main_reaches_idle_move(int(rm - RootMoveList));
     const u64 before = total_nodes();
     Child c = prepare<White>(pos, m, depth);
     int r = root_reduction(c, count, depth);
@@ -461,6 +468,23 @@ int multipv_root_search(Position& pos, int d) {
   return MultiPvTable[0].score;
 }
 
+int claim_idle_move(int count) {
+  for (int i = 1; i < count; ++i) {
+    u8 free = ClaimFree;
+    if (IdleClaim[i].load(std::memory_order_relaxed) == ClaimFree &&
+        IdleClaim[i].compare_exchange_strong(free, ClaimHelper))
+      return i;
+  }
+  return count;
+}
+
+void release_idle_move(int i, bool finished) {
+  u8 mine = ClaimHelper;
+  IdleClaim[i].compare_exchange_strong(mine, finished ? ClaimDone : ClaimFree);
+}
+
+void main_reaches_idle_move(int i) { IdleClaim[i].store(ClaimMain, std::memory_order_relaxed); }
+
 void begin_idle_search() {
   if (UCI_LimitStrength) return;
   int n = 0;
@@ -482,13 +506,20 @@ void idle_search(Position& pos, int t) {
       round = IdleShared;
       lock_leave(IdleLock);
     }
-    const int i = round.seq ? IdleNext.fetch_add(1, std::memory_order_relaxed) : round.count;
-    if (i < round.count && IdleSeq.load(std::memory_order_relaxed) == round.seq) {
+    const int i = round.seq ? claim_idle_move(round.count) : round.count;
+    if (i < round.count && IdleSeq.load(std::memory_order_relaxed) != round.seq) {
+      release_idle_move(i, false);  // taken from the next round's moves
+      continue;
+    }
+    if (i < round.count) {
       const int alpha = IdleAlpha.load(std::memory_order_relaxed);
       if (pos.white_to_move)
         idle_root_move<true>(pos, round, i, alpha);
       else
         idle_root_move<false>(pos, round, i, alpha);
+      // a claim of an older round is not this round's to settle
+      if (IdleSeq.load(std::memory_order_relaxed) == round.seq)
+        release_idle_move(i, !load_relaxed(pos.stop));
       continue;
     }
     depth = std::min(250, std::max(depth + 2, IdleDepth.load(std::memory_order_relaxed) + ahead));

@@ -33,6 +33,20 @@ inline std::atomic<i32> IdleDepth{0};
 void begin_idle_search();
 void idle_search(Position& pos, int t);
 
+// The moves of the main search's iteration after its first, shared out to
+// the helpers one at a time: a move is free, taken by a helper, finished by
+// one, or reached by the main search (which searches it anyway, finding the
+// helper's work in the hash); helpers take free moves only.
+enum IdleClaimState : u8 { ClaimFree, ClaimHelper, ClaimDone, ClaimMain };
+// Called as the main search starts an iteration (or a re-search of one):
+// every move of the root list but the first becomes free.
+void publish_idle_round(int depth, int alpha, int beta, bool game);
+// The first free move of the round's `count`, now the caller's; `count` when none is free.
+int claim_idle_move(int count);
+// A helper is done with move i: finished, or taken back by a split (free again).
+void release_idle_move(int i, bool finished);
+void main_reaches_idle_move(int i);
+
 // One iteration at depth (half-plies) with window (alpha, beta); 0 when stopped.
 template <bool White>
 int game_root_search(Position& pos, int alpha, int beta, int depth);

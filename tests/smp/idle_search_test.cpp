@@ -1,7 +1,8 @@
 // Helpers that find no split point search the root on a record of their own:
-// they start once the root moves are known, a split takes them back at once,
-// they never split themselves, closing or halting ends them, and they pause
-// while the process gets fewer cores than it runs threads.
+// they start once the root moves are known, share the main search's later
+// root moves out, a split takes them back at once, they never split
+// themselves, closing or halting ends them, and they pause while the
+// process gets fewer cores than it runs threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -248,6 +249,23 @@ TEST_F(SmpIdleSearch, TheRootSearchOfAHelperFillsTheHashAheadOfTheMainSearch) {
   EXPECT_GE(deepest, 8) << "the lead move's reply searched at the published depth or deeper";
   for (int t = 1; t < N; ++t) EXPECT_GT(helper_nodes(t), 0u) << "helper " << t;
   EXPECT_EQ(load_relaxed(Pool[0][0].nodes), 0u);
+  RootMoveList[0].move = 0;
+}
+
+TEST_F(SmpIdleSearch, AMoveASplitTookBackIsOfferedAgainAndNoneTheMainSearchReached) {
+  const char* moves[] = {"e1g1", "b1c3", "d2d3", "a2a3"};
+  for (int i = 0; i < 4; ++i) RootMoveList[i] = RootMove{board.parse(moves[i]) & 0x7fff, 0, 0};
+  RootMoveList[4].move = 0;
+  publish_idle_round(8, -10, 10, true);
+  EXPECT_EQ(claim_idle_move(4), 1) << "the first move is the main search's";
+  EXPECT_EQ(claim_idle_move(4), 2);
+  release_idle_move(1, false);  // a split took that helper back
+  release_idle_move(2, true);
+  main_reaches_idle_move(3);
+  EXPECT_EQ(claim_idle_move(4), 1);
+  EXPECT_EQ(claim_idle_move(4), 4) << "2 is finished and 3 the main search's";
+  publish_idle_round(10, -10, 10, true);
+  EXPECT_EQ(claim_idle_move(4), 1) << "a new iteration offers every move again";
   RootMoveList[0].move = 0;
 }
 
