@@ -266,6 +266,10 @@ TEST_F(SmpIdleSearch, AMoveASplitTookBackIsOfferedAgainAndNoneTheMainSearchReach
   EXPECT_EQ(claim_idle_move(4), 4) << "2 is finished and 3 the main search's";
   publish_idle_round(10, -10, 10, true);
   EXPECT_EQ(claim_idle_move(4), 1) << "a new iteration offers every move again";
+  // the next search (the helpers keep waiting: the stub does not claim)
+  begin_idle_search();
+  EXPECT_EQ(claim_idle_move(4), 4) << "the stopped search's free moves are not this root's";
+  close_idle_search();
   RootMoveList[0].move = 0;
 }
 
