@@ -487,13 +487,9 @@ void main_reaches_idle_move(int i) { IdleClaim[i].store(ClaimMain, std::memory_o
 
 void begin_idle_search() {
   // The last round was the previous search's, perhaps stopped with moves
-  // still free: a helper must not make them on this root.
-  lock_enter(IdleLock);
-  IdleShared.count = 0;
-  IdleShared.seq = IdleSeq.load(std::memory_order_relaxed) + 1;
+  // still free: a helper must not make them on this root. No helper runs
+  // now, and none can claim a settled move until the first round frees them.
   for (auto& c : IdleClaim) c.store(ClaimDone, std::memory_order_relaxed);
-  IdleSeq.store(IdleShared.seq, std::memory_order_release);
-  lock_leave(IdleLock);
   if (UCI_LimitStrength) return;
   int n = 0;
   for (; RootMoveList[n].move; ++n) IdleMoves[n] = RootMove{RootMoveList[n].move & 0x7fff, 0, 0};
