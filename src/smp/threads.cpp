@@ -382,9 +382,9 @@ void IdleLoop(Position& owner, int t) {
   for (;;) {
     // 1. join a running split point, or announce, unless work is already
     // waiting; a parked thread does neither (announced, it would have every
-    // node try to split for it)
+    // node try to split for it), nor does one past the splitting threads
     lock_enter(SmpLock);
-    if (t < ActiveThreads && !WorkSlot[t].load(std::memory_order_relaxed) &&
+    if (t < ActiveThreads && t < SplittingThreads && !WorkSlot[t].load(std::memory_order_relaxed) &&
         (load_relaxed(owner.helper_count) == 0 || !late_join(owner, t)))
       IdleMask.fetch_or(bit(t));
     lock_leave(SmpLock);
@@ -454,7 +454,7 @@ bool TrySplit(Position& p, Picker& picker, int depth, int beta, int alpha, int n
   u64 helpers = 0;
   const int most = ActiveThreads > CappedThreads ? MaxSplitHelpers : ActiveThreads;
   if (!load_relaxed(p.stop))
-    for (int j = 0, n = 0; j < ActiveThreads && n < most; ++j)
+    for (int j = 0, n = 0; j < std::min(ActiveThreads, SplittingThreads) && n < most; ++j)
       if (j != me && !WorkSlot[j].load(std::memory_order_relaxed) && may_help(j, p)) {
         helpers |= bit(j);
         ++n;

@@ -22,6 +22,11 @@ constexpr int SplitPointCount = 2 * MaxThreads;
 // The threads it leaves idle join it later or take the next split.
 constexpr int CappedThreads = 8;
 constexpr int MaxSplitHelpers = 2;
+// Threads from SplittingThreads on never work at a split point: they search
+// the root on records of their own, uninterrupted, filling the shared hash.
+// Past eight threads the split points had too little to share out, and each
+// split that took such a thread back cut its root search short.
+constexpr int SplittingThreads = 8;
 // No move is left for anyone once a split point's picker reports this phase.
 constexpr int PickerExhausted = 17;
 

@@ -37,8 +37,9 @@ int live_threads() {
 void restart(int n) {
   Threads = n;
   ASSERT_EQ(StartThreads(), n);
-  const int searching = searching_threads();
-  const u64 helpers = (searching >= 64 ? ~u64(0) : (u64(1) << searching) - 1) & ~u64(1);
+  // threads past the splitting ones never wait for split work
+  const int splitting = std::min(searching_threads(), SplittingThreads);
+  const u64 helpers = ((u64(1) << splitting) - 1) & ~u64(1);
   for (int i = 0; i < 5000 && IdleMask.load() != helpers; ++i) sleep_ms(1);
   ASSERT_EQ(IdleMask.load(), helpers);
 }
@@ -340,6 +341,8 @@ TEST_P(SmpParallelSearch, FindsTheMateAndReleasesEveryRecord) {
   test::clear_all_tables();
   b.set(fen);
   const u64 splits = total_splits();
+  u64 work[MaxThreads];
+  for (int t = 0; t < n; ++t) work[t] = Stats[t].handed.load() + Stats[t].joins.load();
   EXPECT_EQ(deepen_on_pool(b, 18), one);
   EXPECT_GT(total_splits(), splits);
   test::SearchBoard mid;
@@ -352,9 +355,12 @@ TEST_P(SmpParallelSearch, FindsTheMateAndReleasesEveryRecord) {
   const Position& root = Pool[0][0];
   EXPECT_NE(root.cur[1].move, 0);
   EXPECT_EQ(root.cur[1].move, pv_hash_move(root.cur->key) & 0x7fff);
-  const u64 helpers = (u64(1) << n) - 2;
+  const u64 helpers = (u64(1) << std::min(n, SplittingThreads)) - 2;
   for (int i = 0; i < 2000 && IdleMask.load() != helpers; ++i) sleep_ms(1);
   EXPECT_EQ(IdleMask.load(), helpers);
+  // past the splitting threads nobody is handed split work or joins a split
+  for (int t = SplittingThreads; t < n; ++t)
+    EXPECT_EQ(Stats[t].handed.load() + Stats[t].joins.load(), work[t]) << t;
   for (int t = 0; t < n; ++t)
     for (int s = 0; s < SlotsPerThread; ++s)
       if (t || s) {
