@@ -45,8 +45,10 @@ Position* WaitingFor[MaxThreads];
 std::atomic<bool> IdleOpen{false};
 std::atomic<bool> IdlePaused{false};
 // Threads 0 .. ActiveThreads - 1 search; the rest, past the processors, stay
-// parked in their idle loop. Set while no helper runs.
+// parked in their idle loop. Threads 0 .. SplitThreads - 1 of them take
+// split work (SplittingThreads at most). Set while no helper runs.
 int ActiveThreads = 1;
+int SplitThreads = 1;
 std::atomic<int> IdleRunning{0};
 
 // The pacing's state, the timer thread's own (and StartThreads', with
@@ -284,6 +286,7 @@ i32 StartThreads() {
   ThreadCount = n;
   ActiveThreads =
       ParkSpareThreads.load(std::memory_order_relaxed) ? std::min(n, processor_count()) : n;
+  SplitThreads = std::min(ActiveThreads, SplittingThreads);
   // a parked thread evaluates nothing: its slice of the evaluation cache
   // would only shrink the others'
   set_eval_slices(ActiveThreads);
@@ -384,7 +387,7 @@ void IdleLoop(Position& owner, int t) {
     // waiting; a parked thread does neither (announced, it would have every
     // node try to split for it), nor does one past the splitting threads
     lock_enter(SmpLock);
-    if (t < ActiveThreads && t < SplittingThreads && !WorkSlot[t].load(std::memory_order_relaxed) &&
+    if (t < SplitThreads && !WorkSlot[t].load(std::memory_order_relaxed) &&
         (load_relaxed(owner.helper_count) == 0 || !late_join(owner, t)))
       IdleMask.fetch_or(bit(t));
     lock_leave(SmpLock);
@@ -454,7 +457,7 @@ bool TrySplit(Position& p, Picker& picker, int depth, int beta, int alpha, int n
   u64 helpers = 0;
   const int most = ActiveThreads > CappedThreads ? MaxSplitHelpers : ActiveThreads;
   if (!load_relaxed(p.stop))
-    for (int j = 0, n = 0; j < std::min(ActiveThreads, SplittingThreads) && n < most; ++j)
+    for (int j = 0, n = 0; j < SplitThreads && n < most; ++j)
       if (j != me && !WorkSlot[j].load(std::memory_order_relaxed) && may_help(j, p)) {
         helpers |= bit(j);
         ++n;
