@@ -455,9 +455,8 @@ bool TrySplit(Position& p, Picker& picker, int depth, int beta, int alpha, int n
   // 1. a stopped node or no thread free to help: no split
   lock_enter(SmpLock);
   u64 helpers = 0;
-  const int most = ActiveThreads > CappedThreads ? MaxSplitHelpers : ActiveThreads;
   if (!load_relaxed(p.stop))
-    for (int j = 0, n = 0; j < SplitThreads && n < most; ++j)
+    for (int j = 0, n = 0; j < SplitThreads && n < MaxSplitHelpers; ++j)
       if (j != me && !WorkSlot[j].load(std::memory_order_relaxed) && may_help(j, p)) {
         helpers |= bit(j);
         ++n;

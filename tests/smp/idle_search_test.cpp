@@ -113,10 +113,18 @@ TEST_F(SmpIdleSearch, ASplitTakesTheHelpersBackAndTheyResumeAfterIt) {
   start_picker(picker, 0, 0);
   int v = 0;
   ASSERT_TRUE(TrySplit(Pool[0][0], picker, 14, 2000, 2000, NodeALL, &v));
-  EXPECT_EQ(total_handed() - handed, u64(N - 1)) << "every idle searcher is free to help";
-  for (int t = 1; t < N; ++t) EXPECT_GE(Left[t].load(), 1) << "the split stopped helper " << t;
+  const int taken = std::min(N - 1, MaxSplitHelpers);
+  EXPECT_EQ(total_handed() - handed, u64(taken)) << "idle searchers are free to help";
+  // the split stopped the searches of the helpers it took, and only theirs
+  int stopped = 0;
+  for (int t = 1; t < N; ++t) stopped += Left[t].load() >= 1;
+  EXPECT_EQ(stopped, taken);
   // with the split over, nothing better to do than the root again
-  EXPECT_TRUE(wait_for(Entered, N, 2));
+  for (int t = 1; t < N; ++t)
+    if (Left[t].load() >= 1) {
+      for (int i = 0; i < 5000 && Entered[t].load() < 2; ++i) sleep_ms(1);
+      EXPECT_EQ(Entered[t].load(), 2) << t;
+    }
 }
 
 TEST_F(SmpIdleSearch, ClosingOrHaltingEndsThemForGood) {

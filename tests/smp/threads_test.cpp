@@ -244,10 +244,10 @@ TEST_F(SmpThreadPool, SplitLeavesItsResultMoveWhereTheCallerReadsIt) {
   }
 }
 
-TEST_F(SmpThreadPool, SplitTakesAtMostTwoHelpersPastEightThreads) {
-  // Every helper waits when the split begins: up to eight threads it takes
-  // them all, past eight only two.
-  for (const int n : {8, 12}) {
+TEST_F(SmpThreadPool, SplitTakesAtMostTwoHelpers) {
+  // Every helper waits when the split begins: the split takes two of them
+  // at any thread count, and each one there is when fewer wait.
+  for (const int n : {2, 3, 8, 12}) {
     restart(n);
     test::clear_all_tables();
     test::SearchBoard b;
@@ -261,7 +261,7 @@ TEST_F(SmpThreadPool, SplitTakesAtMostTwoHelpersPastEightThreads) {
     end_on_pool();
     ASSERT_TRUE(split);
     EXPECT_EQ(v, 1999);
-    EXPECT_EQ(total_handed() - handed, u64(n > CappedThreads ? MaxSplitHelpers : n - 1)) << n;
+    EXPECT_EQ(total_handed() - handed, u64(std::min(n - 1, MaxSplitHelpers))) << n;
   }
 }
 
@@ -299,9 +299,10 @@ TEST_F(SmpThreadPool, TwiceAsManyThreadsAsCoresKeepTheirSpeed) {
 }
 
 TEST_F(SmpThreadPool, IdleHelpersGiveTheirCoresUpDuringASearch) {
-  // Every helper comes back from a split to wait while the search goes on:
-  // after microseconds of spinning it sleeps, and uses no core until woken
-  // (a helper that spins for milliseconds takes them from the busy threads).
+  // The helpers a split takes come back from it to wait, beside those that
+  // waited throughout, while the search goes on: after microseconds of
+  // spinning each sleeps, and uses no core until woken (a helper that spins
+  // for milliseconds takes them from the busy threads).
   const int saved = Threads;
   restart(8);
   test::clear_all_tables();
@@ -315,7 +316,7 @@ TEST_F(SmpThreadPool, IdleHelpersGiveTheirCoresUpDuringASearch) {
     start_picker(picker, 0, 0);
     int v = 0;
     ASSERT_TRUE(TrySplit(Pool[0][0], picker, 4, 2000, 2000, NodeALL, &v));
-    EXPECT_EQ(total_handed() - handed, 7u);
+    EXPECT_EQ(total_handed() - handed, u64(MaxSplitHelpers));
     const std::int64_t cpu = process_cpu_time();
     sleep_ms(30);  // the search runs on, with nothing to hand out
     least = std::min(least, process_cpu_time() - cpu);
