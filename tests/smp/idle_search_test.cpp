@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 
 #include "board/picker.h"
 #include "platform/clock.h"
@@ -47,10 +48,11 @@ void idle_stub(Position& pos, int t) {
   Left[t]++;
 }
 
-bool wait_for(const std::atomic<int>* counts, int threads, int at_least) {
+// Waits until each helper below `threads` (those in `only`) has reached the count.
+bool wait_for(const std::atomic<int>* counts, int threads, int at_least, u64 only = ~u64(0)) {
   for (int i = 0; i < 5000; ++i) {
     bool all = true;
-    for (int t = 1; t < threads; ++t) all &= counts[t].load() >= at_least;
+    for (int t = 1; t < threads; ++t) all &= !(only >> t & 1) || counts[t].load() >= at_least;
     if (all) return true;
     sleep_ms(1);
   }
@@ -116,15 +118,12 @@ TEST_F(SmpIdleSearch, ASplitTakesTheHelpersBackAndTheyResumeAfterIt) {
   const int taken = std::min(N - 1, MaxSplitHelpers);
   EXPECT_EQ(total_handed() - handed, u64(taken)) << "idle searchers are free to help";
   // the split stopped the searches of the helpers it took, and only theirs
-  int stopped = 0;
-  for (int t = 1; t < N; ++t) stopped += Left[t].load() >= 1;
-  EXPECT_EQ(stopped, taken);
-  // with the split over, nothing better to do than the root again
+  u64 stopped = 0;
   for (int t = 1; t < N; ++t)
-    if (Left[t].load() >= 1) {
-      for (int i = 0; i < 5000 && Entered[t].load() < 2; ++i) sleep_ms(1);
-      EXPECT_EQ(Entered[t].load(), 2) << t;
-    }
+    if (Left[t].load() >= 1) stopped |= u64(1) << t;
+  EXPECT_EQ(std::popcount(stopped), taken);
+  // with the split over, nothing better to do than the root again
+  EXPECT_TRUE(wait_for(Entered, N, 2, stopped));
 }
 
 TEST_F(SmpIdleSearch, ClosingOrHaltingEndsThemForGood) {
