@@ -100,7 +100,7 @@ constexpr OptionRecord OptionTable[OptionCount + 1] = {
   {"SplitAtCUT", "Other", UciCheck, VciCheck, 0, 0, 1, &SplitAtCUT, nullptr},
   {"SplitDepthCUT", "Other", UciSpin, VciSpin, 16, 20, 16, &SplitDepthCUT, nullptr},
   {"SplitDepthALL", "Other", UciSpin, VciSpin, 12, 20, 14, &SplitDepthALL, nullptr},
-  {"SplitDepthPV", "Other", UciSpin, VciSpin, 10, 20, 14, &SplitDepthPV, nullptr},
+  {"SplitDepthPV", "Other", UciSpin, VciSpin, 10, 20, 12, &SplitDepthPV, nullptr},
   {"WhiteBishopPair", "Evaluation", UciSpin, VciSpin, 1, 150, 45, &WhiteBishopPair, on_material},
   {"WhitePawn", "Evaluation", UciSpin, VciSpin, 50, 200, 100, &WhitePawn, on_material},
   {"WhiteKnight", "Evaluation", UciSpin, VciSpin, 150, 500, 300, &WhiteKnight, on_material},

@@ -99,7 +99,7 @@ void startup() {
 
   // 10.
   SplitDepthALL = 14;
-  SplitDepthPV = 14;
+  SplitDepthPV = 12;
   SplitDepthCUT = 16;
   SplitAtCUT = 1;
   SendCurrmove = 1;

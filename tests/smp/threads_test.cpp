@@ -208,6 +208,13 @@ TEST_F(SmpThreadPool, SplitLeavesItsResultMoveWhereTheCallerReadsIt) {
   // owner gets no copy and only waits while the helper searches, and its own
   // record comes back to it untouched, still in use.
   restart(2);
+  // the PV children (depth 13 after Rxd5's extension) must not split again:
+  // the test counts this one split
+  struct PvDepth {
+    i32 saved = SplitDepthPV;
+    PvDepth() { SplitDepthPV = 14; }
+    ~PvDepth() { SplitDepthPV = saved; }
+  } pv_depth;
   struct Case {
     int type, alpha, beta, value;  // value 0: at least alpha + 1
     bool move, full;
