@@ -45,7 +45,9 @@ windows:
 # folder. Any report there fails the target, even when the process that
 # wrote it ended as its test expected. The Windows build runs beside them
 # under wine (tests/windows), in a wine prefix of its own under
-# build-windows, which the first run creates.
+# build-windows, which the first run creates. One wine server stays up for
+# the whole run: one that ends when idle, between two tests, resets the
+# connection of the next test's engine as it starts.
 REPORTS = build-test/reports
 WINE_PACKAGES = wine wine64
 # (no Mono or Gecko: nothing here needs them, and their install would ask)
@@ -57,6 +59,7 @@ test: windows
 	cmake --build build-test -j $(JOBS)
 	@start=$$(date +%s); $(WINE) wineboot --init >/dev/null 2>&1; \
 	  echo "wine prefix ready in $$(( $$(date +%s) - start )) s"
+	$(WINE) wineserver -k 2>/dev/null; $(WINE) wineserver -w; $(WINE) wineserver -p || echo "no persistent wine server"
 	rm -rf $(REPORTS) && mkdir -p $(REPORTS)
 	VORNATH_ENGINE_REPORTS="$(CURDIR)/$(REPORTS)" \
 	ASAN_OPTIONS="log_path=$(CURDIR)/$(REPORTS)/process" \
