@@ -54,8 +54,8 @@ inline u8 AllowInstantMoveFromHash = 1;
 inline i32 OutputDelay = 0;
 inline i32 RandomCount = 0, RandomBits = 1;
 inline u8 SplitAtCUT = 1;
-// PV nodes split from depth 12: there are few of them and each has many
-// moves, so helpers wait less (depth 16 came 3-5 % sooner at 8 and 14 threads).
+// PV nodes split from depth 12 rather than 14: depth 16 came 3-5 % sooner
+// at 8 and 14 threads, and no later at 2 and 4.
 inline i32 SplitDepthCUT = 16, SplitDepthALL = 14, SplitDepthPV = 12;
 inline u8 AlwaysAnalyze = 0, TryPVinAnalysis = 1, FixedAgeAnalysis = 0, SendCurrmove = 1;
 inline u8 ExtraExtendInCheck = 0;
